@@ -1,9 +1,12 @@
-// Test entry for widget tests: one QApplication for the whole run.
+// Test entry for widget tests: one QApplication for the whole run, on the offscreen
+// platform unless another one is asked for (test discovery runs without ctest's
+// environment, and the tests never need a display).
 #include <QApplication>
 
 #include <gtest/gtest.h>
 
 int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
