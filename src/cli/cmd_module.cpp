@@ -8,7 +8,7 @@
 #include <string>
 
 #include "cli/cli_commands.h"
-#include "mainwindow/resource_tree_model.h"
+#include "extraction/resource_tree_model.h"
 #include "platform/file_queries.h"
 #include "platform/paths.h"
 #include "resources/module_resources.h"

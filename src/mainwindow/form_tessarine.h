@@ -12,7 +12,7 @@
 
 #include <QMainWindow>
 
-#include "mainwindow/command_states.h"
+#include "extraction/command_states.h"
 
 class QAction;
 class QActionGroup;

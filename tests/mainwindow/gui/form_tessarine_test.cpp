@@ -33,9 +33,9 @@
 
 #include "app/util_funcs.h"
 #include "mainwindow/close_up_combo_box.h"
-#include "mainwindow/detail_texts.h"
+#include "extraction/detail_texts.h"
 #include "mainwindow/dialogs.h"
-#include "mainwindow/name_routines.h"
+#include "extraction/name_routines.h"
 #include "mainwindow/path_shortening.h"
 #include "mainwindow/preview_view.h"
 #include "mainwindow/shell_views.h"

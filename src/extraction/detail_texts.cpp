@@ -1,6 +1,6 @@
-#include "mainwindow/detail_texts.h"
+#include "extraction/detail_texts.h"
 
-#include "mainwindow/name_routines.h"
+#include "extraction/name_routines.h"
 #include "platform/paths.h"
 
 namespace tess {

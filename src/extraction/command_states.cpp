@@ -1,4 +1,4 @@
-#include "mainwindow/command_states.h"
+#include "extraction/command_states.h"
 
 namespace tess {
 

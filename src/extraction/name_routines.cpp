@@ -1,5 +1,5 @@
 // Name, number and folder routines.
-#include "mainwindow/name_routines.h"
+#include "extraction/name_routines.h"
 
 #include <array>
 #include <clocale>

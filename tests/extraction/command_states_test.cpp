@@ -1,5 +1,5 @@
 // Enabled-state rules of the main window's save commands, per event.
-#include "mainwindow/command_states.h"
+#include "extraction/command_states.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "mainwindow/name_routines.h"
+#include "extraction/name_routines.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // Texts of the detail panel and the root-folder hint.
-#include "mainwindow/detail_texts.h"
+#include "extraction/detail_texts.h"
 
 #include <clocale>
 

@@ -1,9 +1,9 @@
 // Building the resource tree of a module.
-#include "mainwindow/resource_tree_model.h"
+#include "extraction/resource_tree_model.h"
 
 #include <stdexcept>
 
-#include "mainwindow/name_routines.h"
+#include "extraction/name_routines.h"
 #include "platform/paths.h"
 
 namespace tess {

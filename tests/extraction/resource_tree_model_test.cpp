@@ -1,4 +1,4 @@
-#include "mainwindow/resource_tree_model.h"
+#include "extraction/resource_tree_model.h"
 
 #include <gtest/gtest.h>
 
