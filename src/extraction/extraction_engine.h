@@ -80,9 +80,8 @@ ModuleOutputNames OutputNamesOf(std::string_view modulePath);
 std::string CategoryFolder(std::string_view root, std::string_view category,
                            std::string_view moduleFolder);
 // B "_" W "x" H "_" D "_" n ext.
-std::string SingleImageFileName(std::string_view baseName, std::int32_t width,
-                                std::int32_t height, std::string_view depthText, int number,
-                                std::string_view extension);
+std::string SingleImageFileName(std::string_view baseName, std::int32_t width, std::int32_t height,
+                                std::string_view depthText, int number, std::string_view extension);
 // B "_GroupIcon_" n ".ico".
 std::string GroupIconFileName(std::string_view baseName, int number);
 
@@ -107,8 +106,7 @@ struct GroupIconRef {
 
 // The group icon a resource-tree node stands for: a group node below the type node
 // "GroupIcon", or a frame node below such a group node. Anything else gives nothing.
-std::optional<GroupIconRef> GroupIconOfNode(const ResourceTree& tree,
-                                            const ResourceTreeNode* node,
+std::optional<GroupIconRef> GroupIconOfNode(const ResourceTree& tree, const ResourceTreeNode* node,
                                             const TIEModuleResources& reader);
 
 // The 1-based `number`th group icon of the module, counted over every "GroupIcon" type in
@@ -122,8 +120,8 @@ ExtractionReport SaveGroupIcon(const TIEModuleResources& reader, GroupIconRef gr
                                const std::string& fileName);
 
 // The root for a batch command: `destinationFolder` when that folder exists, else the
-// default root (DefaultDestinationRoot); created with its parents when missing. When it cannot be created,
-// `pickFolder` is asked for another (it returns "" when the user cancels); nothing is
+// default root (DefaultDestinationRoot); created with its parents when missing. When it cannot be
+// created, `pickFolder` is asked for another (it returns "" when the user cancels); nothing is
 // returned when there is no usable folder. The root ends with a separator.
 struct ResolvedRoot {
     std::string root;

@@ -1,0 +1,354 @@
+#include "extraction/extraction_engine.h"
+
+#include <cerrno>
+#include <limits>
+#include <map>
+#include <utility>
+
+#include "extraction/name_routines.h"
+#include "extraction/resource_tree_model.h"
+#include "iconfile/icon_codec.h"
+#include "imaging/image.h"
+#include "imaging/image_io.h"
+#include "imaging/io_params.h"
+#include "platform/error.h"
+#include "platform/file_queries.h"
+#include "platform/known_folders.h"
+#include "platform/paths.h"
+#include "resources/module_resources.h"
+
+namespace tess {
+
+namespace {
+
+constexpr std::string_view kBitmapType = "Bitmap";
+constexpr std::string_view kPngType = "PNG";
+constexpr std::string_view kIconType = "Icon";
+constexpr std::string_view kGroupIconType = "GroupIcon";
+
+// One decoded image with the parameters its decoding set.
+struct Decoded {
+    Image image;
+    TIOParamsVals params;
+};
+
+// Decodes raw resource bytes with `formatCode`. Returns the reason when there is no
+// image: the bytes are missing, or they do not decode.
+std::optional<std::string> decodeResource(const std::uint8_t* data, std::int32_t size,
+                                          int formatCode, Decoded& out) {
+    if (data == nullptr || size <= 0) return std::string("no data");
+    out.params = TIOParamsVals{};
+    out.params.isResource = true;
+    if (!loadFromMemory(data, static_cast<std::size_t>(size), formatCode, out.image, out.params))
+        return std::string("does not decode");
+    return std::nullopt;
+}
+
+std::string depthTextOf(const Decoded& d) {
+    return ColorDepthText(d.params.samplesPerPixel, d.params.bitsPerSample);
+}
+
+void ensureFolder(const std::string& folder) {
+    if (folderExists(folder)) return;
+    if (!createFolders(folder)) {
+        const int error = errno;
+        throw Error("Cannot create folder \"" + withoutTrailingSeparator(folder) + "\". " +
+                    systemErrorText(error));
+    }
+}
+
+std::int32_t namesOfType(const TIEModuleResources& reader, std::string_view typeName) {
+    std::int64_t total = 0;
+    for (std::int32_t t = 0; t < reader.TypeCount(); ++t)
+        if (reader.TypeName(t) == typeName) total += reader.NameCount(t);
+    return static_cast<std::int32_t>(
+        std::min<std::int64_t>(total, std::numeric_limits<std::int32_t>::max()));
+}
+
+// The frames of one group icon, decoded in order. Frames that do not decode are left out
+// and listed in `skipped`.
+std::vector<Decoded> decodeGroup(const TIEModuleResources& reader, GroupIconRef group, int number,
+                                 std::vector<SkippedItem>& skipped) {
+    std::vector<Decoded> frames;
+    const std::int32_t count = reader.FrameCount(group.type, group.name);
+    frames.reserve(static_cast<std::size_t>(std::max(count, 0)));
+    for (std::int32_t f = 0; f < count; ++f) {
+        std::int32_t size = 0;
+        const std::uint8_t* data = reader.FrameData(group.type, group.name, f, size);
+        Decoded frame;
+        if (auto reason = decodeResource(data, size, FormatCode::Icon, frame)) {
+            skipped.push_back({std::string(kGroupIconType) + " " + std::to_string(number) +
+                                   " frame " + std::to_string(f + 1),
+                               *reason});
+            continue;
+        }
+        frames.push_back(std::move(frame));
+    }
+    return frames;
+}
+
+// Writes decoded frames as one icon file; false (and a skipped entry) when there is none.
+bool writeGroup(const std::vector<Decoded>& frames, const std::string& fileName, int number,
+                std::vector<SkippedItem>& skipped) {
+    if (frames.empty()) {
+        // An icon file without images opens nowhere; a group whose frames are all missing
+        // or corrupt is reported rather than written empty.
+        skipped.push_back(
+            {std::string(kGroupIconType) + " " + std::to_string(number), "no frame decodes"});
+        return false;
+    }
+    std::vector<IconFrameSource> sources;
+    sources.reserve(frames.size());
+    for (const Decoded& frame : frames) sources.push_back({&frame.image, &frame.params});
+    WriteIconFile(fileName, sources);
+    return true;
+}
+
+// One run of a batch command over an open reader.
+class Run {
+  public:
+    Run(const TIEModuleResources& reader, std::string root, ModuleOutputNames names,
+        const ExtractionCallbacks& callbacks, ExtractionReport& report)
+        : m_reader(reader),
+          m_root(std::move(root)),
+          m_names(std::move(names)),
+          m_callbacks(callbacks),
+          m_report(report) {}
+
+    bool stopNow() {
+        if (m_callbacks.stopRequested && m_callbacks.stopRequested()) m_report.stopped = true;
+        return m_report.stopped;
+    }
+
+    void typeFinished() {
+        if (m_callbacks.typeFinished) m_callbacks.typeFinished();
+    }
+
+    // Bitmaps, PNG images and icons: one file per resource of type `t`.
+    void singles(std::int32_t t, const std::string& typeName) {
+        const bool icon = typeName == kIconType;
+        const int code = icon                   ? FormatCode::Icon
+                         : typeName == kPngType ? FormatCode::Png
+                                                : FormatCode::Bitmap;
+        const std::string category = icon ? "ICONS" : typeName == kPngType ? "PNG" : "BMP";
+        const std::string extension = icon ? ".ico" : typeName == kPngType ? ".png" : ".bmp";
+        const ExtractedItem item = icon                   ? ExtractedItem::Icon
+                                   : typeName == kPngType ? ExtractedItem::Png
+                                                          : ExtractedItem::Bitmap;
+        const std::string moduleFolder = CategoryFolder(m_root, category, m_names.moduleFolder);
+        const std::int32_t names = m_reader.NameCount(t);
+        // Numbers run on over a second type of the same name, so its files cannot replace
+        // the first one's.
+        int& numbered = m_numbered[typeName];
+        const int base = numbered;
+        numbered += names;
+        Decoded decoded;
+        for (std::int32_t i = 0; i < names; ++i) {
+            if (stopNow()) return;
+            const int number = base + i + 1;
+            std::int32_t size = 0;
+            const std::uint8_t* data = m_reader.ResourceData(t, i, size);
+            if (auto reason = decodeResource(data, size, code, decoded)) {
+                skip(typeName + " " + std::to_string(number), *reason);
+                continue;
+            }
+            const int w = decoded.image.width(), h = decoded.image.height();
+            std::string folder = moduleFolder;
+            if (icon) folder += std::to_string(w) + "x" + std::to_string(h) + "/";
+            ensureFolder(folder);
+            const std::string file =
+                folder + SingleImageFileName(m_names.baseName, w, h, depthTextOf(decoded), number,
+                                             extension);
+            if (icon) {
+                // One frame of the icon's own size and depth.
+                decoded.params.icoSizes.fill(IconSize{});
+                decoded.params.icoBitCounts.fill(0);
+                decoded.params.icoSizes[0] = IconSize{w, h};
+                decoded.params.icoBitCounts[0] = decoded.params.colorDepth();
+            }
+            saveToFile(file, FormatCode::ByExtension, decoded.image, decoded.params);
+            written(file, folder, item);
+        }
+    }
+
+    void groupIcons(std::int32_t t) {
+        int& number = m_numbered[std::string(kGroupIconType)];
+        const std::string folder = CategoryFolder(m_root, "GROUPICONS", m_names.moduleFolder);
+        const std::int32_t names = m_reader.NameCount(t);
+        for (std::int32_t i = 0; i < names; ++i) {
+            if (stopNow()) return;
+            ++number;
+            const std::vector<Decoded> frames =
+                decodeGroup(m_reader, {t, i}, number, m_report.skipped);
+            const std::string file = folder + GroupIconFileName(m_names.baseName, number);
+            if (!writeGroup(frames, file, number, m_report.skipped)) {
+                if (m_callbacks.itemSkipped) m_callbacks.itemSkipped();
+                continue;
+            }
+            written(file, folder, ExtractedItem::GroupIcon);
+        }
+    }
+
+  private:
+    void skip(std::string what, std::string reason) {
+        m_report.skipped.push_back({std::move(what), std::move(reason)});
+        if (m_callbacks.itemSkipped) m_callbacks.itemSkipped();
+    }
+
+    void written(const std::string& file, const std::string& folder, ExtractedItem item) {
+        ++m_report.filesWritten;
+        m_report.files.push_back(file);
+        if (m_callbacks.fileWritten) m_callbacks.fileWritten(file, folder, item);
+    }
+
+    const TIEModuleResources& m_reader;
+    std::string m_root;
+    ModuleOutputNames m_names;
+    const ExtractionCallbacks& m_callbacks;
+    ExtractionReport& m_report;
+    std::map<std::string, int> m_numbered;  // resources numbered so far, per type name
+};
+
+}  // namespace
+
+ModuleOutputNames OutputNamesOf(std::string_view modulePath) {
+    std::string m = ModuleBaseName(modulePath);
+    std::string b = CapitalizeWords(m);
+    return {std::move(m), std::move(b)};
+}
+
+std::string CategoryFolder(std::string_view root, std::string_view category,
+                           std::string_view moduleFolder) {
+    return withTrailingSeparator(root) + std::string(category) + "/" + std::string(moduleFolder) +
+           "/";
+}
+
+std::string SingleImageFileName(std::string_view baseName, std::int32_t width, std::int32_t height,
+                                std::string_view depthText, int number,
+                                std::string_view extension) {
+    return std::string(baseName) + "_" + std::to_string(width) + "x" + std::to_string(height) +
+           "_" + std::string(depthText) + "_" + std::to_string(number) + std::string(extension);
+}
+
+std::string GroupIconFileName(std::string_view baseName, int number) {
+    return std::string(baseName) + "_GroupIcon_" + std::to_string(number) + ".ico";
+}
+
+int ExtractionTotal(const TIEModuleResources& reader, ExtractionKind kind) {
+    if (!reader.IsValid()) return 0;
+    std::int64_t total = 0;
+    if (kind == ExtractionKind::All || kind == ExtractionKind::Icons)
+        total += namesOfType(reader, kIconType);
+    if (kind == ExtractionKind::All || kind == ExtractionKind::GroupIcons)
+        total += namesOfType(reader, kGroupIconType);
+    if (kind == ExtractionKind::All)
+        total += std::int64_t{namesOfType(reader, kBitmapType)} + namesOfType(reader, kPngType);
+    return static_cast<int>(std::min<std::int64_t>(total, std::numeric_limits<int>::max()));
+}
+
+ExtractionReport ExtractModule(const std::string& modulePath, const std::string& root,
+                               ExtractionKind kind, const ExtractionCallbacks& callbacks,
+                               std::optional<ModuleOutputNames> names) {
+    ExtractionReport report;
+    const TIEModuleResources reader(modulePath);
+    report.moduleValid = reader.IsValid();
+    if (!report.moduleValid) return report;
+    const ModuleOutputNames outputNames = names ? *names : OutputNamesOf(modulePath);
+
+    // The category folders the module needs, made before any file is written.
+    const bool all = kind == ExtractionKind::All;
+    if (all && namesOfType(reader, kBitmapType) > 0)
+        ensureFolder(CategoryFolder(root, "BMP", outputNames.moduleFolder));
+    if (all && namesOfType(reader, kPngType) > 0)
+        ensureFolder(CategoryFolder(root, "PNG", outputNames.moduleFolder));
+    if ((all || kind == ExtractionKind::Icons) && namesOfType(reader, kIconType) > 0)
+        ensureFolder(CategoryFolder(root, "ICONS", outputNames.moduleFolder));
+    if ((all || kind == ExtractionKind::GroupIcons) && namesOfType(reader, kGroupIconType) > 0)
+        ensureFolder(CategoryFolder(root, "GROUPICONS", outputNames.moduleFolder));
+
+    Run run(reader, root, outputNames, callbacks, report);
+    for (std::int32_t t = 0; t < reader.TypeCount() && !report.stopped; ++t) {
+        const std::string typeName = reader.TypeName(t);
+        const bool single = typeName == kBitmapType || typeName == kPngType;
+        if (typeName == kIconType && (all || kind == ExtractionKind::Icons)) {
+            run.singles(t, typeName);
+        } else if (single && all) {
+            run.singles(t, typeName);
+        } else if (typeName == kGroupIconType && (all || kind == ExtractionKind::GroupIcons)) {
+            run.groupIcons(t);
+        }
+        if (all && !report.stopped) run.typeFinished();
+    }
+    return report;
+}
+
+std::optional<GroupIconRef> GroupIconOfNode(const ResourceTree& tree, const ResourceTreeNode* node,
+                                            const TIEModuleResources& reader) {
+    if (node == nullptr || !reader.IsValid()) return std::nullopt;
+    const ResourceTreeNode* group = node->level == 2 ? tree.parentOf(*node) : node;
+    if (group == nullptr || group->level != 1) return std::nullopt;
+    const ResourceTreeNode* typeNode = tree.parentOf(*group);
+    if (typeNode == nullptr || typeNode->text != kGroupIconType) return std::nullopt;
+
+    // The tree holds one top-level node per type and one group node per name, both in the
+    // reader's order, so positions give the indices; a frame's bookmark confirms them.
+    GroupIconRef ref;
+    for (std::size_t i = 0; i < tree.topLevel().size(); ++i)
+        if (tree.topLevel()[i] == typeNode->index) ref.type = static_cast<std::int32_t>(i);
+    for (std::size_t i = 0; i < typeNode->children.size(); ++i)
+        if (typeNode->children[i] == group->index) ref.name = static_cast<std::int32_t>(i);
+    if (!group->children.empty()) {
+        const TIEResourceBookmark* mark = tree.node(group->children.front()).bookmark;
+        if (mark != nullptr) ref = {mark->TypeIndex, mark->NameIndex};
+    }
+    if (ref.type < 0 || ref.type >= reader.TypeCount() ||
+        reader.TypeName(ref.type) != kGroupIconType)
+        return std::nullopt;
+    if (ref.name < 0 || ref.name >= reader.NameCount(ref.type)) return std::nullopt;
+    return ref;
+}
+
+std::optional<GroupIconRef> GroupIconByNumber(const TIEModuleResources& reader, int number) {
+    if (!reader.IsValid() || number < 1) return std::nullopt;
+    int remaining = number;
+    for (std::int32_t t = 0; t < reader.TypeCount(); ++t) {
+        if (reader.TypeName(t) != kGroupIconType) continue;
+        const std::int32_t names = reader.NameCount(t);
+        if (remaining <= names) return GroupIconRef{t, remaining - 1};
+        remaining -= names;
+    }
+    return std::nullopt;
+}
+
+ExtractionReport SaveGroupIcon(const TIEModuleResources& reader, GroupIconRef group,
+                               const std::string& fileName) {
+    ExtractionReport report;
+    report.moduleValid = reader.IsValid();
+    if (!report.moduleValid) return report;
+    const int number = group.name + 1;
+    const std::vector<Decoded> frames = decodeGroup(reader, group, number, report.skipped);
+    if (writeGroup(frames, fileName, number, report.skipped)) {
+        report.filesWritten = 1;
+        report.files.push_back(fileName);
+    }
+    return report;
+}
+
+std::optional<ResolvedRoot> ResolveRoot(const std::string& destinationFolder,
+                                        const std::function<std::string()>& pickFolder) {
+    if (folderExists(destinationFolder))
+        return ResolvedRoot{withTrailingSeparator(destinationFolder), false};
+    std::string root;
+    try {
+        root = DefaultDestinationRoot();
+    } catch (const Error&) {
+        root.clear();  // no home folder: only the picker can give a root
+    }
+    if (!root.empty() && (folderExists(root) || createFolders(root)))
+        return ResolvedRoot{withTrailingSeparator(root), false};
+    const std::string picked = pickFolder ? pickFolder() : std::string();
+    if (picked.empty() || !folderExists(picked)) return std::nullopt;
+    return ResolvedRoot{withTrailingSeparator(picked), true};
+}
+
+}  // namespace tess
