@@ -1,17 +1,36 @@
 #include "mainwindow/dialogs.h"
 
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QString>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <vector>
 
-#include <QFileDialog>
-#include <QMessageBox>
-#include <QString>
-
+#include "imaging/io_params.h"
+#include "mainwindow/parameters_dialog.h"
 #include "platform/paths.h"
 
 namespace tess {
+
+SavePictureSettings InitialSavePictureSettings() {
+    SavePictureSettings s;
+    s.defaultExtension = "ico";
+    s.fileTypes = {
+        {"All (*.bmp;*.ico;*.emf;*.wmf)", "*.bmp;*.ico;*.emf;*.wmf"},
+        {"Bitmaps (*.bmp)", "*.bmp"},
+        {"Icons (*.ico)", "*.ico"},
+        {"Enhanced Metafiles (*.emf)", "*.emf"},
+        {"Metafiles (*.wmf)", "*.wmf"},
+    };
+    return s;
+}
+
+bool HasParametersPage(int formatCode) {
+    return formatCode == FormatCode::Bitmap || formatCode == FormatCode::Png ||
+           formatCode == FormatCode::Jpeg;
+}
 
 std::string SelectFolder(Dialogs& dialogs, QWidget* owner, const std::string& startFolder) {
     std::error_code ec;
@@ -74,20 +93,77 @@ std::string QtDialogs::openFile(QWidget* owner, const std::string& filter) {
 
 std::string QtDialogs::browseForFolder(QWidget* owner, const std::string& startFolder,
                                        const std::string& title) {
-    const QString folder = QFileDialog::getExistingDirectory(
-        owner, QString::fromStdString(title), QString::fromStdString(startFolder),
-        QFileDialog::ShowDirsOnly);
+    const QString folder = QFileDialog::getExistingDirectory(owner, QString::fromStdString(title),
+                                                             QString::fromStdString(startFolder),
+                                                             QFileDialog::ShowDirsOnly);
     return folder.toStdString();
 }
 
-void QtDialogs::showError(QWidget* owner, const std::string& message) {
+namespace {
+
+bool reportsToStderr(const std::string& message) {
     const char* toStderr = std::getenv("TESS_ERRORS_TO_STDERR");
-    if (toStderr && *toStderr) {
-        std::fprintf(stderr, "%s\n", message.c_str());
-        std::fflush(stderr);
-        return;
-    }
+    if (!toStderr || !*toStderr) return false;
+    std::fprintf(stderr, "%s\n", message.c_str());
+    std::fflush(stderr);
+    return true;
+}
+
+}  // namespace
+
+void QtDialogs::showError(QWidget* owner, const std::string& message) {
+    if (reportsToStderr(message)) return;
     QMessageBox::critical(owner, QString::fromStdString(m_title), QString::fromStdString(message));
+}
+
+std::string QtDialogs::savePicture(QWidget* owner, const SavePictureSettings& settings) {
+    std::string filter;
+    for (const FileTypeEntry& type : settings.fileTypes) {
+        if (!filter.empty()) filter += '|';
+        filter += type.description + '|' + type.patterns;
+    }
+    QFileDialog dialog(owner);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.setOption(QFileDialog::DontConfirmOverwrite, !settings.askBeforeOverwrite);
+    dialog.setSizeGripEnabled(true);
+    dialog.setDefaultSuffix(QString::fromStdString(settings.defaultExtension));
+    if (!filter.empty())
+        dialog.setNameFilters(
+            QString::fromStdString(toQtNameFilters(filter)).split(QStringLiteral(";;")));
+    if (!settings.initialFolder.empty())
+        dialog.setDirectory(QString::fromStdString(settings.initialFolder));
+    if (!settings.fileName.empty()) dialog.selectFile(QString::fromStdString(settings.fileName));
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
+    return dialog.selectedFiles().front().toStdString();
+}
+
+void QtDialogs::cursorWarning(QWidget* owner) {
+    if (reportsToStderr("Saving cursor files is not supported.")) return;
+    QMessageBox box(QMessageBox::Warning, QStringLiteral("Extracting A Cursor Is Not Supported"),
+                    QStringLiteral("Warning"), QMessageBox::Ok, owner);
+    box.setInformativeText(QStringLiteral("Saving cursor files is not supported."));
+    box.exec();
+}
+
+bool QtDialogs::askYesNo(QWidget* owner, const std::string& title, const std::string& question) {
+    return QMessageBox::question(owner, QString::fromStdString(title),
+                                 QString::fromStdString(question),
+                                 QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
+}
+
+void QtDialogs::showMessage(QWidget* owner, const std::string& title, const std::string& message) {
+    if (reportsToStderr(message)) return;
+    QMessageBox::information(owner, QString::fromStdString(title), QString::fromStdString(message));
+}
+
+bool QtDialogs::editParameters(QWidget* owner, int formatCode, const Image& image,
+                               TIOParamsVals& params) {
+    if (!HasParametersPage(formatCode)) return false;
+    ParametersDialog dialog(formatCode, image, params, owner);
+    if (dialog.exec() != QDialog::Accepted) return false;
+    params = dialog.params();
+    return true;
 }
 
 }  // namespace tess

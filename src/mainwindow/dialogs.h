@@ -1,16 +1,42 @@
 // The modal dialogs of the main window behind one interface, so that tests can answer
-// them without a user: the open dialog, the folder picker and the error message box.
+// them without a user: the open dialog, the folder picker, the picture-save dialog, the
+// parameters preview, the cursor warning, a yes/no question and the message boxes.
 #pragma once
 
 #include <string>
 #include <utility>
+#include <vector>
 
 class QWidget;
 
 namespace tess {
 
+class Image;
+struct TIOParamsVals;
+
+// One entry of the picture-save dialog's file types: "Icons" with "*.ico".
+struct FileTypeEntry {
+    std::string description;
+    std::string patterns;  // "*.bmp;*.ico"
+    friend bool operator==(const FileTypeEntry&, const FileTypeEntry&) = default;
+};
+
+// The settings of the shared picture-save dialog. The window keeps one and the commands
+// change it; the dialog itself only shows it.
+struct SavePictureSettings {
+    std::string defaultExtension = "ico";  // added to a name typed without one
+    std::vector<FileTypeEntry> fileTypes;
+    std::string initialFolder;
+    std::string fileName;
+    bool askBeforeOverwrite = true;
+};
+
+// The settings the window starts with: default extension "ico", the registered picture
+// types "All", "Bitmaps", "Icons", "Enhanced Metafiles" and "Metafiles".
+SavePictureSettings InitialSavePictureSettings();
+
 class Dialogs {
-public:
+  public:
     virtual ~Dialogs() = default;
 
     // The open dialog with a filter of the form "Description|*.a;*.b|All Files|*.*",
@@ -22,7 +48,27 @@ public:
                                         const std::string& title) = 0;
     // The message box of the standard error report.
     virtual void showError(QWidget* owner, const std::string& message) = 0;
+
+    // The picture-save dialog with `settings`. The chosen file, or "" when cancelled.
+    virtual std::string savePicture(QWidget* owner, const SavePictureSettings& settings) = 0;
+    // The warning that cursors are not saved: "Extracting A Cursor Is Not Supported",
+    // "Warning", "Saving cursor files is not supported.", a warning icon and OK.
+    virtual void cursorWarning(QWidget* owner) = 0;
+    // A question with the buttons Yes and No; true for Yes.
+    virtual bool askYesNo(QWidget* owner, const std::string& title,
+                          const std::string& question) = 0;
+    // An information message with OK.
+    virtual void showMessage(QWidget* owner, const std::string& title,
+                             const std::string& message) = 0;
+    // The "Parameters preview" dialog for writing `image` in the format `formatCode`
+    // (5 bitmap, 8 PNG, 3 JPEG). It edits `params` and returns true when the user
+    // confirmed; `params` is unchanged otherwise.
+    virtual bool editParameters(QWidget* owner, int formatCode, const Image& image,
+                                TIOParamsVals& params) = 0;
 };
+
+// True when the "Parameters preview" dialog has a page for `formatCode`.
+bool HasParametersPage(int formatCode);
 
 // The folder picker titled "Select Folder" at `startFolder`; "" without showing anything
 // when that folder does not exist, and "" when the user cancels.
@@ -36,7 +82,7 @@ std::string toQtNameFilters(const std::string& filter);
 // set to a non-empty value, error reports are written to stderr (one line each) instead
 // of a modal message box; the tests run the program that way.
 class QtDialogs : public Dialogs {
-public:
+  public:
     // `title` is the application title, the caption of the error message box.
     explicit QtDialogs(std::string title) : m_title(std::move(title)) {}
     void setTitle(std::string title) { m_title = std::move(title); }
@@ -45,8 +91,14 @@ public:
     std::string browseForFolder(QWidget* owner, const std::string& startFolder,
                                 const std::string& title) override;
     void showError(QWidget* owner, const std::string& message) override;
+    std::string savePicture(QWidget* owner, const SavePictureSettings& settings) override;
+    void cursorWarning(QWidget* owner) override;
+    bool askYesNo(QWidget* owner, const std::string& title, const std::string& question) override;
+    void showMessage(QWidget* owner, const std::string& title, const std::string& message) override;
+    bool editParameters(QWidget* owner, int formatCode, const Image& image,
+                        TIOParamsVals& params) override;
 
-private:
+  private:
     std::string m_title;
 };
 

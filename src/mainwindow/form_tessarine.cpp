@@ -429,8 +429,9 @@ void TFormTessarine::connectEvents() {
        &TFormTessarine::ReturnToTheSystem32Folder1Click);
     connect(Exit1, &QAction::triggered, this, &QWidget::close);
     connect(Exit2, &QPushButton::clicked, this, &QWidget::close);
-    // The save commands, the icon viewer and the about box are wired by their own
-    // features; until then their items only carry captions, hints and states.
+    connectSaveCommands();
+    // The icon viewer and the about box are wired by their own features; until then
+    // their items only carry captions, hints and states.
 }
 
 // ---------------------------------------------------------------------------------------
@@ -949,6 +950,11 @@ void TFormTessarine::Clear1Click() {
 // Shared helpers
 
 void TFormTessarine::applyStates(const CommandStates& s) {
+    // A running batch command keeps the save commands disabled; it applies these at its end.
+    if (m_batchRunning) {
+        m_deferredStates.push_back(s);
+        return;
+    }
     applyState(SaveImageAs1, s.saveImageAsMenu);
     applyState(SaveAllImages1, s.saveAllImagesMenu);
     applyState(SaveAllIcons2, s.saveAllIconsMenu);

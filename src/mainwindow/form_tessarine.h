@@ -9,10 +9,12 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <QMainWindow>
 
 #include "extraction/command_states.h"
+#include "mainwindow/dialogs.h"
 
 class QAction;
 class QActionGroup;
@@ -36,6 +38,7 @@ struct ResourceTreeNode;
 class ShellListView;
 class ShellTreeView;
 class TIEModuleResources;
+enum class ExtractionKind;
 
 struct FormContext {
     Dialogs* dialogs = nullptr;   // not owned; outlives the window
@@ -87,6 +90,19 @@ public:
     void ReturnToTheSystem32Folder1Click();
     void ImageEnView1Progress(int percent);
     void ImageEnView1Finish();
+
+    // Save commands (save_commands.cpp).
+    void SaveAs1Click();
+    void Saveimageas1Click();
+    void ExtractAll1Click();
+    void SaveAllIcons1Click();
+    void SaveGroupIcons1Click();
+    void SaveSelectedGroupIcon1Click();
+    // True while Save All, Save All Icons or Save All Group Icons runs.
+    bool batchRunning() const { return m_batchRunning; }
+
+    // The shared picture-save dialog's settings, kept for the window's lifetime.
+    SavePictureSettings SavePictureDialog = InitialSavePictureSettings();
 
     QString panelText(int index) const;
     // Runs `handler` as an event of this window: an exception is reported in the error
@@ -161,6 +177,8 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    // During a batch command: asks whether to stop after the current file.
+    void closeEvent(QCloseEvent* event) override;
 
 private:
     enum class ScanSource { FileList, OpenDialog };
@@ -186,12 +204,25 @@ private:
     int findDestination(const std::string& folder) const;
     std::string selectedDestination() const;
 
+    // Save commands (save_commands.cpp).
+    void connectSaveCommands();
+    void runBatch(ExtractionKind kind);
+    void beginBatch();
+    void endBatch();
+
     FormContext m_context;
     // The model behind TreeView1; its bookmarks belong to ModuleResources.
     std::unique_ptr<ResourceTree> m_tree;
     bool m_shown = false;
     bool m_centreOnShow = false;
     int m_storedState = 0;
+    // Batch command state: commands are disabled while it runs, and the states the other
+    // events decide meanwhile are applied when it ends.
+    bool m_batchRunning = false;
+    bool m_stopRequested = false;
+    bool m_closeAfterBatch = false;
+    std::vector<bool> m_enabledBeforeBatch;
+    std::vector<CommandStates> m_deferredStates;
 };
 
 }  // namespace tess

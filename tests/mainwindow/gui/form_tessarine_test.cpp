@@ -47,6 +47,7 @@
 #include "support/resource_bytes.h"
 #include "support/windres_module.h"
 #include "support/temp_dir.h"
+#include "scripted_dialogs.h"
 
 namespace tess {
 namespace {
@@ -56,36 +57,7 @@ using test::FrameSpec;
 using test::ModuleBuilder;
 using test::TempDir;
 
-// Answers the window's dialogs from scripted answers and records what was asked.
-class ScriptedDialogs : public Dialogs {
-public:
-    std::deque<std::string> openAnswers;
-    std::deque<std::string> folderAnswers;
-    std::vector<std::string> filters;
-    std::vector<std::pair<std::string, std::string>> folderRequests;  // start, title
-    std::vector<std::string> errors;
-    bool failOpen = false;  // the open dialog raises instead of answering
-
-    std::string openFile(QWidget*, const std::string& filter) override {
-        filters.push_back(filter);
-        if (failOpen) throw Error("The dialog could not be shown.");
-        return take(openAnswers);
-    }
-    std::string browseForFolder(QWidget*, const std::string& start,
-                                const std::string& title) override {
-        folderRequests.emplace_back(start, title);
-        return take(folderAnswers);
-    }
-    void showError(QWidget*, const std::string& message) override { errors.push_back(message); }
-
-private:
-    static std::string take(std::deque<std::string>& answers) {
-        if (answers.empty()) return {};
-        std::string a = answers.front();
-        answers.pop_front();
-        return a;
-    }
-};
+using test::ScriptedDialogs;
 
 // Sets an environment variable for the lifetime of the object.
 class ScopedEnv {

@@ -1,0 +1,385 @@
+// The save commands of the main window: Save As and Save image as write the previewed
+// image through the picture-save dialog; Save All, Save All Icons and Save All Group
+// Icons run the extraction engine into the folder layout below the root destination
+// folder; Save Selected Group Icon writes one group icon to a file the user names.
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QMenu>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTimer>
+#include <QTreeWidget>
+#include <algorithm>
+#include <chrono>
+#include <thread>
+#include <utility>
+
+#include "app/util_funcs.h"
+#include "extraction/extraction_engine.h"
+#include "extraction/name_routines.h"
+#include "extraction/resource_tree_model.h"
+#include "imaging/format_codes.h"
+#include "imaging/image_io.h"
+#include "mainwindow/form_tessarine.h"
+#include "mainwindow/path_shortening.h"
+#include "mainwindow/preview_view.h"
+#include "mainwindow/shell_views.h"
+#include "platform/error.h"
+#include "platform/file_queries.h"
+#include "platform/known_folders.h"
+#include "platform/paths.h"
+#include "resources/module_resources.h"
+
+namespace tess {
+
+namespace {
+
+// Pauses between files: the window stays responsive and the user sees the progress.
+constexpr int kFilePauseMs = 1;
+constexpr int kGroupIconPauseMs = 50;
+// Modules with fewer group icons than this pause longer after each group icon.
+constexpr int kFewGroupIcons = 20;
+// How many skipped items the closing message names one by one.
+constexpr std::size_t kSkippedListed = 10;
+
+// Runs `f` when the scope ends, however it ends.
+template <typename F>
+class Finally {
+  public:
+    explicit Finally(F f) : m_f(std::move(f)) {}
+    ~Finally() { m_f(); }
+    Finally(const Finally&) = delete;
+    Finally& operator=(const Finally&) = delete;
+
+  private:
+    F m_f;
+};
+
+void pause(int ms) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+}
+
+// "3 images were skipped ..." with the first few named and their reasons.
+std::string skippedMessage(const ExtractionReport& report) {
+    const std::size_t n = report.skipped.size();
+    std::string text = std::to_string(report.filesWritten) +
+                       (report.filesWritten == 1 ? " file was" : " files were") + " written; " +
+                       std::to_string(n) + (n == 1 ? " image was" : " images were") +
+                       " skipped because they could not be read:\n";
+    for (std::size_t i = 0; i < n && i < kSkippedListed; ++i)
+        text += "\n" + report.skipped[i].what + ": " + report.skipped[i].reason;
+    if (n > kSkippedListed) text += "\n... and " + std::to_string(n - kSkippedListed) + " more";
+    return text;
+}
+
+// The text after the last separator or colon: the file-name part of a suggested name.
+std::string suggestedFileName(const std::string& suggestion) {
+    const std::size_t cut = suggestion.find_last_of("\\/:");
+    return cut == std::string::npos ? suggestion : suggestion.substr(cut + 1);
+}
+
+}  // namespace
+
+void TFormTessarine::connectSaveCommands() {
+    auto on = [this](auto* sender, auto signal, void (TFormTessarine::*handler)()) {
+        connect(sender, signal, this,
+                [this, handler] { guarded([this, handler] { (this->*handler)(); }); });
+    };
+    on(SaveAs1, &QPushButton::clicked, &TFormTessarine::SaveAs1Click);
+    on(SaveSelectedImage1, &QAction::triggered, &TFormTessarine::SaveAs1Click);
+    on(SaveImageAs1, &QAction::triggered, &TFormTessarine::Saveimageas1Click);
+    on(ExtractAll1, &QPushButton::clicked, &TFormTessarine::ExtractAll1Click);
+    on(SaveAllImages1, &QAction::triggered, &TFormTessarine::ExtractAll1Click);
+    on(SaveAllImagesToAFolder1, &QAction::triggered, &TFormTessarine::ExtractAll1Click);
+    on(SaveAllIcons1, &QPushButton::clicked, &TFormTessarine::SaveAllIcons1Click);
+    on(SaveAllIcons2, &QAction::triggered, &TFormTessarine::SaveAllIcons1Click);
+    on(SaveGroupIcons1, &QPushButton::clicked, &TFormTessarine::SaveGroupIcons1Click);
+    on(SaveAllGroupIcons1, &QAction::triggered, &TFormTessarine::SaveGroupIcons1Click);
+    on(SaveAllGroupIconsToMultiframeIconFile1, &QAction::triggered,
+       &TFormTessarine::SaveGroupIcons1Click);
+    on(SaveSelectedGroupIcon1, &QPushButton::clicked, &TFormTessarine::SaveSelectedGroupIcon1Click);
+    on(SaveSelectedGroupIcon2, &QAction::triggered, &TFormTessarine::SaveSelectedGroupIcon1Click);
+    on(SaveSelectedGroupIconToMultiFrameIcon1, &QAction::triggered,
+       &TFormTessarine::SaveSelectedGroupIcon1Click);
+}
+
+// ---------------------------------------------------------------------------------------
+// Saving the previewed image
+
+namespace {
+
+// Raises when the preview holds nothing that may be written: a load that failed leaves
+// the decoder's leftovers in the view, which must never reach a file.
+void requireDecodedPreview(const PreviewView& view) {
+    if (view.params().aborted)
+        throw Error("The selected image could not be decoded; nothing was saved.");
+    if (view.image().isEmpty())
+        throw Error("The selected node shows no image; select an image or a frame to save it.");
+}
+
+}  // namespace
+
+void TFormTessarine::SaveAs1Click() {
+    if (m_batchRunning) return;
+    const QTreeWidgetItem* node = TreeView1->currentItem();
+    if (!node) return;
+    const std::string root = withTrailingSeparator(DestinationFolder);
+    if (ShellListView1->selectedPath().empty()) return;
+    const int code = ImageEnView1->params().fileType;
+    if (code == FormatCode::Cursor) {
+        m_context.dialogs->cursorWarning(this);
+        return;
+    }
+    // A type node stands for all resources of its type, not for one image: there is no
+    // name to suggest and nothing to write, so the command does nothing.
+    const QTreeWidgetItem* parent = node->parent();
+    if (!parent) return;
+    requireDecodedPreview(*ImageEnView1);
+
+    const std::string extension = FormatExtension(code);
+    const std::string parentText = parent->text(0).toStdString();
+    const std::string nodeText = node->text(0).toStdString();
+    const bool singleImageType =
+        parentText == "Icon" || parentText == "Bitmap" || parentText == "PNG";
+    const std::string suggestion =
+        root + (singleImageType ? nodeText : parentText + " " + nodeText) + extension;
+    SavePictureDialog.initialFolder = root;
+    SavePictureDialog.fileName = suggestedFileName(suggestion);
+    const std::string file = m_context.dialogs->savePicture(this, SavePictureDialog);
+    const auto write = [&] {
+        const std::string chosen = asciiLowerCase(extensionOf(file));
+        const Image& image = ImageEnView1->image();
+        TIOParamsVals params = ImageEnView1->params();
+        if (chosen == ".ico") {
+            // One icon image of the preview's own size and depth.
+            params.icoSizes.fill(IconSize{});
+            params.icoBitCounts.fill(0);
+            params.icoSizes[0] = IconSize{image.width(), image.height()};
+            params.icoBitCounts[0] = params.colorDepth();
+            saveToFile(file, FormatCode::Icon, image, params);
+        } else if (chosen == ".cur") {
+            m_context.dialogs->cursorWarning(this);
+        } else {
+            // The page of the chosen file's format; a format without one is written with
+            // its defaults, and one the imaging layer cannot write raises its reason.
+            const int target = formatCodeForExtension(chosen);
+            if (HasParametersPage(target) &&
+                !m_context.dialogs->editParameters(this, target, image, params))
+                return;
+            saveToFile(file, FormatCode::ByExtension, image, params);
+        }
+    };
+    if (!file.empty()) {
+        BusyScope busy;
+        write();
+    }
+    ShellListView1->currentView()->setFocus();
+}
+
+void TFormTessarine::Saveimageas1Click() {
+    if (m_batchRunning) return;
+    requireDecodedPreview(*ImageEnView1);
+    const std::string file = m_context.dialogs->savePicture(this, SavePictureDialog);
+    if (file.empty()) return;
+    saveToFile(file, FormatCode::ByExtension, ImageEnView1->image(), ImageEnView1->params());
+}
+
+// ---------------------------------------------------------------------------------------
+// Batch commands
+
+void TFormTessarine::ExtractAll1Click() {
+    runBatch(ExtractionKind::All);
+}
+void TFormTessarine::SaveAllIcons1Click() {
+    runBatch(ExtractionKind::Icons);
+}
+void TFormTessarine::SaveGroupIcons1Click() {
+    runBatch(ExtractionKind::GroupIcons);
+}
+
+void TFormTessarine::runBatch(ExtractionKind kind) {
+    if (m_batchRunning) return;
+    const std::string module = ShellListView1->selectedPath();
+    if (module.empty()) return;
+
+    const auto shortened = [this](const std::string& folder) {
+        return shortenPath(QString::fromStdString(folder), 250, fontMetrics()).toStdString();
+    };
+    const std::optional<ResolvedRoot> resolved = ResolveRoot(DestinationFolder, [this] {
+        std::string desktop;
+        try {
+            desktop = DesktopFolder();
+        } catch (const Error&) {
+            return std::string();  // no desktop folder: the picker is not shown
+        }
+        return SelectFolder(*m_context.dialogs, this, desktop);
+    });
+    if (!resolved) return;
+    // The root in use becomes the root destination folder whenever it is not that folder
+    // already (created, fallen back to, or picked). A picked root of Save All Group Icons
+    // is stored as the picker returned it, without the trailing separator.
+    if (resolved->root != withTrailingSeparator(DestinationFolder)) {
+        DestinationFolder = kind == ExtractionKind::GroupIcons && resolved->picked
+                                ? withoutTrailingSeparator(resolved->root)
+                                : resolved->root;
+        setPanel(10, shortened(DestinationFolder));
+    }
+    if (!IsModuleFileName(module)) return;
+
+    int total = 0;
+    int groupIcons = 0;
+    {
+        const TIEModuleResources reader(module);
+        total = ExtractionTotal(reader, kind);
+        groupIcons = ExtractionTotal(reader, ExtractionKind::GroupIcons);
+    }
+
+    ExtractionReport report;
+    {
+        BusyScope busy;
+        beginBatch();
+        const Finally cleanUp([this, kind] {
+            Gauge1->setValue(0);
+            if (kind != ExtractionKind::Icons) setPanel(10, "");
+            ShellListView1->currentView()->setFocus();
+            endBatch();
+        });
+        // A zero maximum would turn the gauge into a busy indicator.
+        Gauge1->setRange(0, std::max(total, 1));
+        Gauge1->setValue(0);
+        const auto step = [this] {
+            Gauge1->setValue(std::min(Gauge1->value() + 1, Gauge1->maximum()));
+        };
+
+        ExtractionCallbacks callbacks;
+        callbacks.fileWritten = [&](const std::string&, const std::string& folder,
+                                    ExtractedItem item) {
+            if (kind != ExtractionKind::Icons) setPanel(10, shortened(folder));
+            step();
+            if (kind == ExtractionKind::GroupIcons) {
+                if (groupIcons < kFewGroupIcons) pause(kGroupIconPauseMs);
+                QCoreApplication::processEvents();
+                return;
+            }
+            QCoreApplication::processEvents();
+            pause(item == ExtractedItem::GroupIcon && groupIcons < kFewGroupIcons
+                      ? kGroupIconPauseMs
+                      : kFilePauseMs);
+        };
+        callbacks.itemSkipped = [&] {
+            step();
+            QCoreApplication::processEvents();
+        };
+        callbacks.typeFinished = [&] {
+            step();
+            QCoreApplication::processEvents();
+        };
+        callbacks.stopRequested = [this] { return m_stopRequested; };
+        report = ExtractModule(module, resolved->root, kind, callbacks);
+    }
+    if (!report.skipped.empty())
+        m_context.dialogs->showMessage(this, m_context.appTitle, skippedMessage(report));
+}
+
+void TFormTessarine::beginBatch() {
+    m_batchRunning = true;
+    m_stopRequested = false;
+    m_enabledBeforeBatch.clear();
+    for (QAction* a :
+         {SaveImageAs1, SaveAllImages1, SaveAllIcons2, SaveAllGroupIcons1, SaveSelectedGroupIcon2,
+          SaveSelectedImage1, SaveAllImagesToAFolder1, SaveAllGroupIconsToMultiframeIconFile1,
+          SaveSelectedGroupIconToMultiFrameIcon1}) {
+        m_enabledBeforeBatch.push_back(a->isEnabled());
+        a->setEnabled(false);
+    }
+    for (QPushButton* b :
+         {SaveAs1, ExtractAll1, SaveAllIcons1, SaveGroupIcons1, SaveSelectedGroupIcon1}) {
+        m_enabledBeforeBatch.push_back(b->isEnabled());
+        b->setEnabled(false);
+    }
+}
+
+void TFormTessarine::endBatch() {
+    std::size_t i = 0;
+    for (QAction* a :
+         {SaveImageAs1, SaveAllImages1, SaveAllIcons2, SaveAllGroupIcons1, SaveSelectedGroupIcon2,
+          SaveSelectedImage1, SaveAllImagesToAFolder1, SaveAllGroupIconsToMultiframeIconFile1,
+          SaveSelectedGroupIconToMultiFrameIcon1})
+        a->setEnabled(m_enabledBeforeBatch[i++]);
+    for (QPushButton* b :
+         {SaveAs1, ExtractAll1, SaveAllIcons1, SaveGroupIcons1, SaveSelectedGroupIcon1})
+        b->setEnabled(m_enabledBeforeBatch[i++]);
+    m_batchRunning = false;
+    // What the events decided while the command ran, in their order.
+    std::vector<CommandStates> deferred;
+    deferred.swap(m_deferredStates);
+    for (const CommandStates& states : deferred) applyStates(states);
+    if (m_closeAfterBatch) {
+        m_closeAfterBatch = false;
+        QTimer::singleShot(0, this, &QWidget::close);
+    }
+}
+
+void TFormTessarine::closeEvent(QCloseEvent* event) {
+    if (!m_batchRunning) {
+        QMainWindow::closeEvent(event);
+        return;
+    }
+    // The window cannot go while the command writes; it closes once the command stopped.
+    event->ignore();
+    if (m_stopRequested) return;
+    bool stop = false;
+    guarded([&] {
+        stop = m_context.dialogs->askYesNo(
+            this, m_context.appTitle,
+            "Images are being saved. Stop after the current file and close the window?");
+    });
+    if (stop) {
+        m_stopRequested = true;
+        m_closeAfterBatch = true;
+    }
+}
+
+// ---------------------------------------------------------------------------------------
+// Save Selected Group Icon
+
+void TFormTessarine::SaveSelectedGroupIcon1Click() {
+    if (m_batchRunning) return;
+    const std::string module = ShellListView1->selectedPath();
+    if (module.empty()) return;
+    // The group of the selected group node or frame node, in the module the tree shows.
+    // Any other node names no group icon: no dialog is shown and nothing is written.
+    if (!ModuleResources || !m_tree) return;
+    const std::optional<GroupIconRef> group =
+        GroupIconOfNode(*m_tree, nodeOf(TreeView1->currentItem()), *ModuleResources);
+    if (!group) return;
+
+    // The dialog opens in the module's folder below the default root's "GROUPICONS",
+    // where Save All Group Icons writes with the default root, when that folder exists.
+    try {
+        const std::string folder =
+            CategoryFolder(DefaultDestinationRoot(), "GROUPICONS", ModuleBaseName(module));
+        if (folderExists(folder)) SavePictureDialog.initialFolder = folder;
+    } catch (const Error&) {
+        // No home folder: the dialog keeps the folder it last showed.
+    }
+    SavePictureDialog.defaultExtension = "ico";
+    SavePictureDialog.fileTypes = {FileTypeEntry{"Icons (*.ico)", "*.ico"}};
+    const std::string file = m_context.dialogs->savePicture(this, SavePictureDialog);
+    if (file.empty()) return;
+    DestinationFolder = withoutTrailingSeparator(parentFolder(file));
+    if (!IsModuleFileName(module)) return;
+
+    ExtractionReport report;
+    {
+        BusyScope busy;
+        setPanel(10, shortenPath(QString::fromStdString(DestinationFolder), 250, fontMetrics())
+                         .toStdString());
+        report = SaveGroupIcon(*ModuleResources, *group, file);
+    }
+    if (!report.skipped.empty())
+        m_context.dialogs->showMessage(this, m_context.appTitle, skippedMessage(report));
+}
+
+}  // namespace tess
