@@ -303,6 +303,23 @@ TEST_F(SaveCommandsTest, EveryBindingRunsItsCommand) {
     EXPECT_TRUE(m_dialogs.errors.empty());
 }
 
+TEST_F(SaveCommandsTest, FailedWriteEndsTheCommandWithItsReasonAndCleansUp) {
+    auto form = openWindow();
+    // A file where the group icons' category folder must go: the run ends there.
+    test::writeFile(root() / "GROUPICONS", std::string("in the way"));
+    form->StatusPanels[10]->setText(QStringLiteral("before"));
+    QTest::mouseClick(form->SaveGroupIcons1, Qt::LeftButton);
+    ASSERT_EQ(m_dialogs.errors.size(), 1u);
+    EXPECT_NE(m_dialogs.errors[0].find("GROUPICONS"), std::string::npos) << m_dialogs.errors[0];
+    EXPECT_EQ(filesBelow(root()), std::set<std::string>{"GROUPICONS"});
+    EXPECT_EQ(form->Gauge1->value(), 0);
+    EXPECT_EQ(form->panelText(10), QString());
+    EXPECT_TRUE(focusInFileList(*form));
+    EXPECT_FALSE(form->batchRunning());
+    EXPECT_TRUE(form->SaveGroupIcons1->isEnabled());
+    EXPECT_EQ(BusyCount(), 0);
+}
+
 TEST_F(SaveCommandsTest, RootThatCannotBeCreatedAsksForAFolderAtTheDesktop) {
     // The stored root is gone and the default root lies below a file.
     writeIni("[Form Main]\nStartupFolder=" + (m_files.path() / "modules").string() +
