@@ -14,5 +14,9 @@ int runStats(const Args& args);
 int runTree(const Args& args);
 int runFrames(const Args& args);
 int runConvert(const Args& args);
+int runSaveAll(const Args& args);
+int runSaveIcons(const Args& args);
+int runSaveGroupIcons(const Args& args);
+int runSaveGroupIcon(const Args& args);
 
 }  // namespace tess::cli

@@ -17,6 +17,12 @@ constexpr const char* kUsage =
     "  frames FILE                  the frames of an image or icon file\n"
     "  convert INPUT OUTPUT [--frame K]\n"
     "                               convert an image file by the output's extension\n"
+    "  save-all MODULE|FOLDER...    save every bitmap, PNG, icon and group icon\n"
+    "  save-icons MODULE|FOLDER...  save every icon\n"
+    "  save-group-icons MODULE|FOLDER...\n"
+    "                               save every group icon as a multi-frame .ico\n"
+    "  save-group-icon MODULE INDEX OUTPUT.ico\n"
+    "                               save one group icon\n"
     "\n"
     "Run 'tessarine-cli COMMAND --help' for a command's options.\n";
 
@@ -38,6 +44,10 @@ int main(int argc, char** argv) {
         if (command == "tree") return tess::cli::runTree(args);
         if (command == "frames") return tess::cli::runFrames(args);
         if (command == "convert") return tess::cli::runConvert(args);
+        if (command == "save-all") return tess::cli::runSaveAll(args);
+        if (command == "save-icons") return tess::cli::runSaveIcons(args);
+        if (command == "save-group-icons") return tess::cli::runSaveGroupIcons(args);
+        if (command == "save-group-icon") return tess::cli::runSaveGroupIcon(args);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "tessarine-cli: %s\n", e.what());
         return 2;

@@ -160,11 +160,12 @@ class Run {
                 folder + SingleImageFileName(m_names.baseName, w, h, depthTextOf(decoded), number,
                                              extension);
             if (icon) {
-                // One frame of the icon's own size and depth.
+                // One frame of the icon's own size and depth (kept at 32 bits when
+                // partly transparent pixels need it).
                 decoded.params.icoSizes.fill(IconSize{});
                 decoded.params.icoBitCounts.fill(0);
                 decoded.params.icoSizes[0] = IconSize{w, h};
-                decoded.params.icoBitCounts[0] = decoded.params.colorDepth();
+                decoded.params.icoBitCounts[0] = IconBitCountOf(decoded.image, decoded.params);
             }
             saveToFile(file, FormatCode::ByExtension, decoded.image, decoded.params);
             written(file, folder, item);

@@ -25,9 +25,14 @@ struct IconFrameSource {
 };
 
 // One frame per image, in order, each at its own size and depth (taken from the image's
-// parameters; a pair no icon encoding holds is written as 32-bit with an alpha channel,
-// else 24-bit). An empty list writes the 6-byte header with frame count 0.
+// parameters; a pair no icon encoding holds, or a palette image with partly transparent
+// pixels, is written as 32-bit with an alpha channel, else 24-bit). An empty list writes the 6-byte header with frame count 0.
 void WriteIconFile(const std::string& fileName, std::span<const IconFrameSource> images);
+// The bit count that writes `image` as one icon frame of its own depth: the parameters'
+// colour depth, raised to 32 for a palette image (depth 8 or below) with partly
+// transparent pixels: a palette PNG with alpha levels decodes so, and a palette frame's
+// 1-bit mask would lose them.
+int IconBitCountOf(const Image& image, const TIOParamsVals& params);
 // One frame per leading icon output size with width > 0 (at most 16), encoded by the
 // matching bit count and resampled when the size differs from the image's. No leading
 // entry writes the header with frame count 0.

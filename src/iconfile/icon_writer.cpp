@@ -34,12 +34,26 @@ void putColour(std::vector<std::uint8_t>& v, Rgb c) {
     v.push_back(0);
 }
 
+// True when some pixel is neither opaque nor fully transparent: only a 32-bit frame keeps
+// such a pixel, every lower depth has a 1-bit mask. Palette images decoded from PNG
+// streams with alpha levels are the ones that have them at depths of 8 and below.
+bool hasPartialAlpha(const Image& image) {
+    if (!image.hasAlpha()) return false;
+    for (int y = 0; y < image.height(); ++y) {
+        const std::uint8_t* a = image.alphaRow(y);
+        for (int x = 0; x < image.width(); ++x)
+            if (a[x] != 0 && a[x] != 255) return true;
+    }
+    return false;
+}
+
 // The encoding a parameter pair names. A pair no encoding holds (grey with alpha, 16 bits
 // per sample, 5-5-5 ...) keeps its colours and transparency as 32-bit with an alpha
 // channel, else as 24-bit, rather than losing them to 8 bits.
 int bitCountForPair(int samplesPerPixel, int bitsPerSample, const Image& image) {
     if (samplesPerPixel == 3 && bitsPerSample == 8) return 24;
     if (samplesPerPixel == 4 && bitsPerSample == 8) return 32;
+    if (samplesPerPixel == 1 && bitsPerSample <= 8 && hasPartialAlpha(image)) return 32;
     if (samplesPerPixel == 1 && bitsPerSample == 1) return 1;
     if (samplesPerPixel == 1 && bitsPerSample == 4) return 4;
     if (samplesPerPixel == 1 && bitsPerSample == 8) return 8;
@@ -181,6 +195,13 @@ void writeFrames(const std::string& fileName, const std::vector<FramePlan>& plan
 }
 
 }  // namespace
+
+int IconBitCountOf(const Image& image, const TIOParamsVals& params) {
+    if (image.format() == PixelFormat::BlackWhite1) return 1;
+    const int depth = params.colorDepth();
+    if (params.samplesPerPixel == 1 && depth <= 8 && hasPartialAlpha(image)) return 32;
+    return depth;
+}
 
 void WriteIconFile(const std::string& fileName, std::span<const IconFrameSource> images) {
     if (images.size() > 0xFFFF) throw Error("Too many frames for an icon file");

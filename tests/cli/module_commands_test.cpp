@@ -1,8 +1,5 @@
 // Runs the tessarine-cli binary on modules built by the test fixtures.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <spawn.h>
-#include <sys/wait.h>
 
 #include <regex>
 #include <sstream>
@@ -11,10 +8,9 @@
 
 #include "support/module_builder.h"
 #include "support/resource_bytes.h"
+#include "support/run_program.h"
 #include "support/temp_dir.h"
 #include "support/windres_module.h"
-
-extern char** environ;
 
 namespace tess {
 namespace {
@@ -23,37 +19,11 @@ using test::FrameSpec;
 using test::ModuleBuilder;
 using test::TempDir;
 
-struct RunResult {
-    int status = -1;
-    std::string out;
-    std::string err;
-};
+using test::RunResult;
 
-// Runs tessarine-cli with `args`, its output and errors captured in files of `dir`.
 RunResult runCli(const TempDir& dir, std::vector<std::string> args) {
     args.insert(args.begin(), TESS_CLI);
-    std::vector<char*> argv;
-    for (std::string& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    const std::string outFile = dir.str("cli.out");
-    const std::string errFile = dir.str("cli.err");
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    posix_spawn_file_actions_addopen(&actions, 2, errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    RunResult result;
-    pid_t pid = 0;
-    const int spawned = ::posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (spawned != 0) return result;
-    int status = 0;
-    if (::waitpid(pid, &status, 0) < 0 || !WIFEXITED(status)) return result;
-    result.status = WEXITSTATUS(status);
-    const auto out = test::readFile(outFile);
-    const auto err = test::readFile(errFile);
-    result.out.assign(out.begin(), out.end());
-    result.err.assign(err.begin(), err.end());
-    return result;
+    return test::runProgram(dir, std::move(args));
 }
 
 std::string statsText(int resources, int images, int bitmaps, int png, int groupIcons, int icons,

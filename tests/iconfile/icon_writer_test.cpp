@@ -224,6 +224,30 @@ TEST(IconEncoding, PairsNoEncodingHoldsKeepColourAndTransparency) {
     }
 }
 
+TEST(IconEncoding, PartlyTransparentPaletteImagesKeepThirtyTwoBits) {
+    // A palette PNG with alpha levels decodes to depth 8; an 8-bit frame's mask would
+    // turn alpha 100 into 0 (seen on Wine's shell32 256 x 256 frames).
+    struct Case {
+        int spp, bps;
+        std::uint8_t alpha;
+        int bitCount;
+    };
+    const Case cases[] = {{1, 8, 100, 32}, {1, 4, 100, 32}, {1, 8, 0, 8}, {1, 4, 0, 4}};
+    test::TempDir dir;
+    for (const Case& c : cases) {
+        Image img = test::gradientImage(4, 4);
+        img.ensureAlpha();
+        img.alphaRow(0)[0] = c.alpha;
+        const TIOParamsVals params = paramsFor(c.spp, c.bps);
+        EXPECT_EQ(IconBitCountOf(img, params), c.bitCount) << c.spp << "x" << c.bps;
+        const auto f = writeOne(img, params, dir);
+        EXPECT_EQ(*readU16(f, 22 + 14), c.bitCount) << c.spp << "x" << c.bps;
+        if (c.bitCount == 32) {
+            EXPECT_EQ(f[22 + 40 + 3 * 16 + 3], c.alpha);
+        }
+    }
+}
+
 TEST(IconEncoding, OneBitImageIsAlwaysAOneBitFrameWithBlackThenWhite) {
     test::TempDir dir;
     Image img(3, 1, PixelFormat::BlackWhite1);

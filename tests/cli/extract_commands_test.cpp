@@ -1,0 +1,206 @@
+// The extraction commands of tessarine-cli: module lists and folders, modules of one base
+// name, exit statuses, one group icon, and Wine's shell32.dll against icoutils.
+#include <filesystem>
+#include <map>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "iconfile/icon_codec.h"
+#include "resources/module_resources.h"
+#include "imaging/test_images.h"
+#include "support/module_builder.h"
+#include "support/run_program.h"
+#include "support/temp_dir.h"
+
+namespace tess {
+namespace {
+
+namespace fs = std::filesystem;
+using test::FrameSpec;
+using test::ModuleBuilder;
+using test::RunResult;
+using test::TempDir;
+
+std::set<std::string> filesBelow(const fs::path& root) {
+    std::set<std::string> out;
+    if (!fs::exists(root)) return out;
+    for (const auto& entry : fs::recursive_directory_iterator(root))
+        if (entry.is_regular_file()) out.insert(fs::relative(entry.path(), root).string());
+    return out;
+}
+
+ModuleBuilder smallModule(int groups) {
+    ModuleBuilder b;
+    b.addBitmap(1, 8, 8, 24);
+    for (int g = 1; g <= groups; ++g) b.addGroupIcon(g, {FrameSpec{16, 16, 32}, FrameSpec{32, 32, 8}});
+    return b;
+}
+
+struct CliExtract : ::testing::Test {
+    TempDir dir;
+    std::string root() const { return dir.str("out"); }
+    RunResult run(std::vector<std::string> args) {
+        args.insert(args.begin(), TESS_CLI);
+        return test::runProgram(dir, std::move(args));
+    }
+};
+
+TEST_F(CliExtract, FolderTreeKeepsModulesOfOneNameApartAndListsFiles) {
+    fs::create_directories(dir.file("mods/a"));
+    fs::create_directories(dir.file("mods/b"));
+    smallModule(1).writeTo(dir, "mods/a/setup.exe");
+    smallModule(2).writeTo(dir, "mods/b/setup.dll");
+    test::writeFile(dir.file("mods/readme.txt"), std::string_view("not a module"));
+
+    const RunResult flat = run({"save-group-icons", dir.str("mods"), "--root", root(), "--quiet"});
+    EXPECT_EQ(flat.status, 0) << flat.err;
+    EXPECT_TRUE(filesBelow(dir.file("out")).empty());  // no modules directly in mods/
+
+    const RunResult r = run({"save-all", dir.str("mods"), "--recursive", "--root", root(), "--list",
+                             "--jobs", "2", "--quiet"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(filesBelow(dir.file("out")), (std::set<std::string>{
+        "BMP/setup/Setup_8x8_RGB 24-Bit_1.bmp",
+        "ICONS/setup/16x16/Setup_16x16_RGBA 32-Bit_1.ico",
+        "ICONS/setup/32x32/Setup_32x32_RGB 8-Bit_2.ico",
+        "GROUPICONS/setup/Setup_GroupIcon_1.ico",
+        "BMP/setup (2)/Setup_8x8_RGB 24-Bit_1.bmp",
+        "ICONS/setup (2)/16x16/Setup_16x16_RGBA 32-Bit_1.ico",
+        "ICONS/setup (2)/32x32/Setup_32x32_RGB 8-Bit_2.ico",
+        "ICONS/setup (2)/16x16/Setup_16x16_RGBA 32-Bit_3.ico",
+        "ICONS/setup (2)/32x32/Setup_32x32_RGB 8-Bit_4.ico",
+        "GROUPICONS/setup (2)/Setup_GroupIcon_1.ico",
+        "GROUPICONS/setup (2)/Setup_GroupIcon_2.ico",
+    }));
+    // --list names every written file once.
+    std::istringstream lines(r.out);
+    std::set<std::string> listed;
+    for (std::string line; std::getline(lines, line);) listed.insert(fs::relative(line, root()).string());
+    EXPECT_EQ(listed, filesBelow(dir.file("out")));
+}
+
+TEST_F(CliExtract, ExitStatuses) {
+    const std::string good = smallModule(1).writeTo(dir, "good.dll").string();
+    test::writeFile(dir.file("text.dll"), std::string_view("text"));
+    test::writeFile(dir.file("plain"), std::string_view("x"));
+    struct Case {
+        std::vector<std::string> args;
+        int status;
+        std::string err;  // part of standard error
+    };
+    const std::vector<Case> cases = {
+        {{"save-all"}, 2, "no module given"},
+        {{"save-all", good, "--jobs", "0"}, 2, "--jobs"},
+        {{"save-all", good, "--root"}, 2, "--root needs a value"},
+        {{"save-icons", good, "--bogus"}, 2, "unknown option"},
+        {{"save-all", good, "--root", dir.str("plain") + "/sub"}, 2, "cannot create the root folder"},
+        {{"save-all", dir.str("text.dll"), good, "--root", root()}, 1, "text.dll: not a valid module"},
+        {{"save-all", dir.str("absent.dll"), good, "--root", root()}, 1, "absent.dll: no such file"},
+        {{"save-group-icon", good}, 2, "MODULE INDEX OUTPUT expected"},
+        {{"save-group-icon", good, "x", dir.str("g.ico")}, 2, "INDEX"},
+        {{"save-group-icon", good, "2", dir.str("g.ico")}, 1, "has no group icon 2"},
+        {{"save-group-icon", dir.str("text.dll"), "1", dir.str("g.ico")}, 1, "not a valid module"},
+    };
+    for (const Case& c : cases) {
+        const RunResult r = run(c.args);
+        EXPECT_EQ(r.status, c.status) << c.args[0] << " " << r.err;
+        EXPECT_NE(r.err.find(c.err), std::string::npos) << r.err;
+    }
+    // The readable module of a run with a bad one is still extracted.
+    EXPECT_TRUE(fs::exists(dir.file("out/GROUPICONS/good/Good_GroupIcon_1.ico")));
+    for (const char* command : {"save-all", "save-icons", "save-group-icons", "save-group-icon"}) {
+        const RunResult help = run({command, "--help"});
+        EXPECT_EQ(help.status, 0);
+        EXPECT_NE(help.out.find(std::string("usage: tessarine-cli ") + command), std::string::npos);
+    }
+}
+
+TEST_F(CliExtract, SaveGroupIconWritesTheNumberedGroup) {
+    const std::string module = smallModule(3).writeTo(dir, "three.dll").string();
+    const RunResult r = run({"save-group-icon", module, "3", dir.str("third.ico")});
+    ASSERT_EQ(r.status, 0) << r.err;
+    ASSERT_EQ(CountIconFrames(dir.str("third.ico")), 2);
+    // Same bytes as the batch command writes for that group.
+    run({"save-group-icons", module, "--root", root(), "--quiet"});
+    EXPECT_EQ(test::readFile(dir.file("third.ico")),
+              test::readFile(dir.file("out/GROUPICONS/three/Three_GroupIcon_3.ico")));
+}
+
+TEST_F(CliExtract, ParallelJobsWriteTheSameFiles) {
+    std::vector<std::string> args{"save-all"};
+    for (int m = 0; m < 6; ++m)
+        args.push_back(smallModule(m + 1).writeTo(dir, "m" + std::to_string(m) + ".dll").string());
+    args.insert(args.end(), {"--quiet", "--root"});
+    auto one = args, four = args;
+    one.insert(one.end(), {dir.str("one"), "--jobs", "1"});
+    four.insert(four.end(), {dir.str("four"), "--jobs", "4"});
+    ASSERT_EQ(run(one).status, 0);
+    ASSERT_EQ(run(four).status, 0);
+    const auto files = filesBelow(dir.file("one"));
+    EXPECT_EQ(files.size(), 6u + 2u * 21u + 21u);
+    EXPECT_EQ(filesBelow(dir.file("four")), files);
+    for (const std::string& f : files)
+        EXPECT_EQ(test::readFile(dir.file("one") / f), test::readFile(dir.file("four") / f)) << f;
+}
+
+// Wine's shell32.dll: every group icon we write holds the same pictures as the one icoutils
+// extracts, frame by frame, as ImageMagick decodes both.
+TEST_F(CliExtract, Shell32GroupIconsMatchIcoutils) {
+    const std::string shell32 = "/usr/lib/x86_64-linux-gnu/wine/x86_64-windows/shell32.dll";
+    const char* wrestool = TESS_WRESTOOL;
+    const char* convert = TESS_IM_CONVERT;
+    if (!fs::exists(shell32)) GTEST_SKIP() << "Wine's modules not installed";
+    if (!test::toolPresent(wrestool) || !test::toolPresent(convert)) GTEST_SKIP() << "icoutils or ImageMagick missing";
+    const RunResult r = run({"save-group-icons", shell32, "--root", root(), "--quiet", "--list"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    fs::create_directories(dir.file("wres"));
+    ASSERT_EQ(test::run(std::string(wrestool) + " -x -t14 -o " + test::quoted(dir.str("wres")) + " " + shell32), 0);
+
+    std::vector<std::string> ours;
+    std::istringstream lines(r.out);
+    for (std::string line; std::getline(lines, line);) ours.push_back(line);
+    ASSERT_EQ(ours.size(), 184u);
+
+    // wrestool names its files shell32.dll_14_<name>_<language>.ico; our numbers follow
+    // the names' directory order.
+    std::map<std::string, std::string> theirs;  // "<name>_" -> file
+    for (const auto& e : fs::directory_iterator(dir.file("wres"))) {
+        const std::string file = e.path().filename().string();
+        const std::string rest = file.substr(std::string("shell32.dll_14_").size());
+        theirs[rest.substr(0, rest.rfind('_') + 1)] = e.path().string();
+    }
+    const TIEModuleResources reader(shell32);
+    const std::int32_t type = reader.FindType("INTRESOURCE:14");
+    ASSERT_EQ(reader.NameCount(type), 184);
+    // Every frame of a file, one after the other, as 8-bit RGBA.
+    auto rgba = [&](const std::string& file) {
+        const std::string raw = dir.str("frames.rgba");
+        fs::remove(raw);
+        if (test::run(std::string(convert) + " " + test::quoted(file) + " -depth 8 " + test::quoted("rgba:" + raw)) != 0)
+            return std::string();
+        const std::vector<std::uint8_t> bytes = test::readFile(raw);
+        return std::string(bytes.begin(), bytes.end());
+    };
+    for (std::int32_t i = 0; i < 184; ++i) {
+        std::string name = reader.NameId(type, i);
+        if (name.rfind("INTRESOURCE:", 0) == 0) name = name.substr(12);
+        ASSERT_TRUE(theirs.count(name + "_")) << name;
+        const std::string a = rgba(theirs[name + "_"]);
+        const std::string b = rgba(ours[static_cast<std::size_t>(i)]);
+        ASSERT_EQ(a.size(), b.size()) << ours[static_cast<std::size_t>(i)];
+        ASSERT_FALSE(a.empty());
+        // Every pixel's alpha, and its colour wherever it is not fully transparent.
+        int differing = 0;
+        for (std::size_t k = 0; k + 3 < a.size(); k += 4) {
+            if (a[k + 3] != b[k + 3] || (a[k + 3] != 0 && a.compare(k, 3, b, k, 3) != 0)) ++differing;
+        }
+        EXPECT_EQ(differing, 0) << ours[static_cast<std::size_t>(i)] << " vs " << theirs[name + "_"];
+    }
+}
+
+}  // namespace
+}  // namespace tess

@@ -1,0 +1,391 @@
+// The batch extraction engine on modules made by the test module builder: the output
+// layout and names, what each command writes and skips, progress, stopping, repeat runs,
+// write failures, and the group icon picked from a tree node.
+#include "extraction/extraction_engine.h"
+
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <set>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "extraction/resource_tree_model.h"
+#include "iconfile/icon_codec.h"
+#include "imaging/test_images.h"
+#include "platform/error.h"
+#include "resources/module_resources.h"
+#include "support/module_builder.h"
+#include "support/resource_bytes.h"
+#include "support/temp_dir.h"
+
+namespace tess {
+namespace {
+
+namespace fs = std::filesystem;
+using test::FrameSpec;
+using test::ModuleBuilder;
+
+// Every file below `root`, relative, sorted.
+std::set<std::string> filesBelow(const fs::path& root) {
+    std::set<std::string> out;
+    if (!fs::exists(root)) return out;
+    for (const auto& entry : fs::recursive_directory_iterator(root))
+        if (entry.is_regular_file()) out.insert(fs::relative(entry.path(), root).string());
+    return out;
+}
+
+// Two bitmaps, a PNG, two group icons over four icons (a 1-bit one and a PNG frame among
+// them), and kinds no command writes: a group cursor, "Image" and RCData.
+ModuleBuilder everyKind() {
+    ModuleBuilder b;
+    b.addBitmap(1, 16, 16, 24).addBitmap(2, 8, 8, 8);
+    b.addPng(1, 20, 10);
+    b.addGroupIcon(1, {FrameSpec{16, 16, 32}, FrameSpec{32, 32, 32}});
+    b.addGroupIcon(2, {FrameSpec{32, 32, 1, 0xFF000000}, FrameSpec{48, 48, 32, 0x80FF0000, true}});
+    b.addGroupCursor(1, {FrameSpec{32, 32, 1}});
+    b.add("Image", 1, test::dibBitmap(4, 4, 24));
+    b.add(10, 1, test::ByteVec{1, 2, 3});
+    return b;
+}
+
+struct ExtractionTest : ::testing::Test {
+    test::TempDir dir;
+    std::string root() const { return dir.str("out") + "/"; }
+    std::string module(const ModuleBuilder& b, std::string_view name = "my tool.beta.dll") {
+        return b.writeTo(dir, name).string();
+    }
+};
+
+TEST_F(ExtractionTest, SaveAllWritesTheLayoutAndNames) {
+    const std::string path = module(everyKind());
+    int written = 0, types = 0;
+    ExtractionCallbacks cb;
+    cb.fileWritten = [&](const std::string& file, const std::string& folder, ExtractedItem) {
+        ++written;
+        EXPECT_EQ(fs::path(file).parent_path(), fs::path(folder).parent_path()) << file;
+    };
+    cb.typeFinished = [&] { ++types; };
+    const ExtractionReport report = ExtractModule(path, root(), ExtractionKind::All, cb);
+
+    EXPECT_TRUE(report.moduleValid);
+    EXPECT_TRUE(report.skipped.empty());
+    EXPECT_EQ(filesBelow(dir.file("out")), (std::set<std::string>{
+        "BMP/my tool/My Tool_16x16_RGB 24-Bit_1.bmp",
+        "BMP/my tool/My Tool_8x8_RGB 8-Bit_2.bmp",
+        "PNG/my tool/My Tool_20x10_RGBA 32-Bit_1.png",
+        "ICONS/my tool/16x16/My Tool_16x16_RGBA 32-Bit_1.ico",
+        "ICONS/my tool/32x32/My Tool_32x32_RGBA 32-Bit_2.ico",
+        "ICONS/my tool/32x32/My Tool_32x32_Unknown_3.ico",
+        "ICONS/my tool/48x48/My Tool_48x48_RGBA 32-Bit_4.ico",
+        "GROUPICONS/my tool/My Tool_GroupIcon_1.ico",
+        "GROUPICONS/my tool/My Tool_GroupIcon_2.ico",
+    }));
+    EXPECT_EQ(written, 9);
+    EXPECT_EQ(report.filesWritten, 9);
+    const TIEModuleResources reader(path);
+    EXPECT_EQ(types, reader.TypeCount());
+    EXPECT_EQ(ExtractionTotal(reader, ExtractionKind::All), 9);
+}
+
+TEST_F(ExtractionTest, EachCommandWritesOnlyItsKind) {
+    struct Case {
+        ExtractionKind kind;
+        std::set<std::string> folders;  // top-level folders created below the root
+        int files;
+    };
+    const Case cases[] = {
+        {ExtractionKind::Icons, {"ICONS"}, 4},
+        {ExtractionKind::GroupIcons, {"GROUPICONS"}, 2},
+    };
+    const std::string path = module(everyKind());
+    for (const Case& c : cases) {
+        fs::remove_all(dir.file("out"));
+        const ExtractionReport report = ExtractModule(path, root(), c.kind);
+        std::set<std::string> folders;
+        for (const auto& e : fs::directory_iterator(dir.file("out")))
+            folders.insert(e.path().filename().string());
+        EXPECT_EQ(folders, c.folders);
+        EXPECT_EQ(report.filesWritten, c.files);
+        EXPECT_EQ(static_cast<int>(filesBelow(dir.file("out")).size()), c.files);
+        EXPECT_EQ(ExtractionTotal(TIEModuleResources(path), c.kind), c.files);
+    }
+}
+
+TEST_F(ExtractionTest, GroupIconFileHoldsEveryFrameAtItsSizeAndDepth) {
+    const std::string path = module(everyKind());
+    ExtractModule(path, root(), ExtractionKind::GroupIcons);
+    const std::string file = root() + "GROUPICONS/my tool/My Tool_GroupIcon_2.ico";
+    ASSERT_EQ(CountIconFrames(file), 2);
+    const std::vector<std::uint8_t> bytes = test::readFile(file);
+    struct Expect { int w, h, depth; };
+    const Expect expect[] = {{32, 32, 1}, {48, 48, 32}};
+    for (int f = 0; f < 2; ++f) {
+        Image image;
+        TIOParamsVals params;
+        params.imageIndex = f;
+        ASSERT_TRUE(ReadIconFrame(bytes, image, params)) << f;
+        EXPECT_EQ(image.width(), expect[f].w);
+        EXPECT_EQ(image.height(), expect[f].h);
+        EXPECT_EQ(params.colorDepth(), expect[f].depth);
+    }
+}
+
+TEST_F(ExtractionTest, GroupIconsOnlyAndSizeFoldersWithGapsInNumbers) {
+    ModuleBuilder b;
+    for (int g = 1; g <= 21; ++g) b.addGroupIcon(g, {FrameSpec{16, 16, 32}, FrameSpec{32, 32, 4}});
+    const std::string path = module(b, "setup.exe");
+    ExtractModule(path, root(), ExtractionKind::All);
+    std::set<std::string> top;
+    for (const auto& e : fs::directory_iterator(dir.file("out"))) top.insert(e.path().filename());
+    EXPECT_EQ(top, (std::set<std::string>{"GROUPICONS", "ICONS"}));
+    const auto files = filesBelow(dir.file("out"));
+    EXPECT_TRUE(files.count("GROUPICONS/setup/Setup_GroupIcon_21.ico"));
+    // Icons alternate in size, so each size folder holds every other number.
+    EXPECT_TRUE(files.count("ICONS/setup/16x16/Setup_16x16_RGBA 32-Bit_1.ico"));
+    EXPECT_TRUE(files.count("ICONS/setup/32x32/Setup_32x32_RGB 4-Bit_2.ico"));
+    EXPECT_TRUE(files.count("ICONS/setup/16x16/Setup_16x16_RGBA 32-Bit_3.ico"));
+    EXPECT_FALSE(files.count("ICONS/setup/16x16/Setup_16x16_RGBA 32-Bit_2.ico"));
+    EXPECT_EQ(files.size(), 21u + 42u);
+}
+
+TEST_F(ExtractionTest, BrokenResourcesAreSkippedAndReported) {
+    ModuleBuilder b;
+    b.addBitmap(1, 8, 8, 24);
+    b.add(2, 2, test::ByteVec{'x', 'y'});  // a bitmap that does not decode
+    b.addGroupIcon(1, {FrameSpec{16, 16, 32}});
+    // A group naming one present icon and one that is missing.
+    b.add(14, 2, test::groupIconDirectory({{16, 16, 32, 1}, {32, 32, 32, 99}}));
+    b.add(14, 3, test::groupIconDirectory({{32, 32, 32, 98}}));  // nothing present
+    const std::string path = module(b, "broken.dll");
+    int skippedCalls = 0, writtenCalls = 0;
+    ExtractionCallbacks cb;
+    cb.itemSkipped = [&] { ++skippedCalls; };
+    cb.fileWritten = [&](const std::string&, const std::string&, ExtractedItem) { ++writtenCalls; };
+    const ExtractionReport report = ExtractModule(path, root(), ExtractionKind::All, cb);
+
+    std::vector<std::string> skipped;
+    for (const SkippedItem& s : report.skipped) skipped.push_back(s.what + ": " + s.reason);
+    EXPECT_EQ(skipped, (std::vector<std::string>{"Bitmap 2: does not decode",
+                                                 "GroupIcon 2 frame 2: no data",
+                                                 "GroupIcon 3 frame 1: no data",
+                                                 "GroupIcon 3: no frame decodes"}));
+    const auto files = filesBelow(dir.file("out"));
+    EXPECT_EQ(files, (std::set<std::string>{
+        "BMP/broken/Broken_8x8_RGB 24-Bit_1.bmp",
+        "ICONS/broken/16x16/Broken_16x16_RGBA 32-Bit_1.ico",
+        "GROUPICONS/broken/Broken_GroupIcon_1.ico",
+        "GROUPICONS/broken/Broken_GroupIcon_2.ico",
+    }));
+    EXPECT_EQ(CountIconFrames(root() + "GROUPICONS/broken/Broken_GroupIcon_2.ico"), 1);
+    // Every item of the gauge advances once, written or skipped; a frame left out of a
+    // written group is not an item of its own.
+    EXPECT_EQ(writtenCalls + skippedCalls, ExtractionTotal(TIEModuleResources(path), ExtractionKind::All));
+}
+
+TEST_F(ExtractionTest, RunningTwiceGivesIdenticalFiles) {
+    const std::string path = module(everyKind());
+    ExtractModule(path, root(), ExtractionKind::All);
+    std::vector<std::vector<std::uint8_t>> first;
+    const auto files = filesBelow(dir.file("out"));
+    for (const auto& f : files) first.push_back(test::readFile(dir.file("out") / f));
+    ExtractModule(path, root(), ExtractionKind::All);
+    EXPECT_EQ(filesBelow(dir.file("out")), files);
+    std::size_t i = 0;
+    for (const auto& f : files) EXPECT_EQ(test::readFile(dir.file("out") / f), first[i++]) << f;
+}
+
+TEST_F(ExtractionTest, StopEndsTheRunBetweenFiles) {
+    const std::string path = module(everyKind());
+    int written = 0;
+    ExtractionCallbacks cb;
+    cb.fileWritten = [&](const std::string&, const std::string&, ExtractedItem) { ++written; };
+    cb.stopRequested = [&] { return written == 3; };
+    const ExtractionReport report = ExtractModule(path, root(), ExtractionKind::All, cb);
+    EXPECT_TRUE(report.stopped);
+    EXPECT_EQ(report.filesWritten, 3);
+    EXPECT_EQ(filesBelow(dir.file("out")).size(), 3u);
+}
+
+TEST_F(ExtractionTest, NotAModuleWritesNothing) {
+    test::writeFile(dir.file("text.dll"), std::string_view("just text"));
+    const ExtractionReport report = ExtractModule(dir.str("text.dll"), root(), ExtractionKind::All);
+    EXPECT_FALSE(report.moduleValid);
+    EXPECT_FALSE(fs::exists(dir.file("out")));
+}
+
+TEST_F(ExtractionTest, RefusedNameEndsTheRunWithTheReasonAndLeavesNoPartialFile) {
+    // The module folder name fits, the file names built from it do not.
+    const std::string longName(240, 'a');
+    const std::string path = module(everyKind(), longName + ".dll");
+    try {
+        ExtractModule(path, root(), ExtractionKind::GroupIcons);
+        FAIL() << "no error";
+    } catch (const Error& e) {
+        EXPECT_NE(std::string(e.what()).find("File name too long"), std::string::npos) << e.what();
+    }
+    EXPECT_TRUE(filesBelow(dir.file("out")).empty());
+}
+
+TEST_F(ExtractionTest, RootBelowAFileCannotBeCreated) {
+    test::writeFile(dir.file("plain"), std::string_view("x"));
+    const std::string path = module(everyKind());
+    try {
+        ExtractModule(path, dir.str("plain") + "/root/", ExtractionKind::All);
+        FAIL() << "no error";
+    } catch (const Error& e) {
+        EXPECT_NE(std::string(e.what()).find("Not a directory"), std::string::npos) << e.what();
+    }
+}
+
+// Runs `body` in a child process and returns its exit status (or 128 + signal).
+template <typename Body>
+int inChild(Body body) {
+    const pid_t pid = fork();
+    if (pid == 0) _exit(body());
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+TEST_F(ExtractionTest, FullDiskAndReadOnlyFolderEndTheRunAndKeepEarlierFiles) {
+    ModuleBuilder b;
+    b.addBitmap(1, 4, 4, 24);       // small: fits
+    b.addBitmap(2, 300, 300, 24);   // about 270 KB: does not
+    const std::string path = module(b, "big.dll");
+    const std::string bmp = root() + "BMP/big/";
+    // A file-size limit stands in for a full disk.
+    const int full = inChild([&] {
+        std::signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit{64 * 1024, 64 * 1024};
+        setrlimit(RLIMIT_FSIZE, &limit);
+        try {
+            ExtractModule(path, root(), ExtractionKind::All);
+        } catch (const Error& e) {
+            return std::string(e.what()).find("File too large") != std::string::npos ? 0 : 2;
+        }
+        return 1;
+    });
+    EXPECT_EQ(full, 0);
+    EXPECT_EQ(filesBelow(dir.file("out")), (std::set<std::string>{"BMP/big/Big_4x4_RGB 24-Bit_1.bmp"}));
+
+    // A folder the user may not write (as root, the child drops to an unprivileged user).
+    fs::remove_all(dir.file("out"));
+    fs::create_directories(bmp);
+    ::chmod(dir.path().c_str(), 0755);  // the unprivileged child still reads the module
+    ::chmod(bmp.c_str(), 0555);
+    const int readOnly = inChild([&] {
+        if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) return 3;
+        try {
+            ExtractModule(path, root(), ExtractionKind::All);
+        } catch (const Error& e) {
+            return std::string(e.what()).find("Permission denied") != std::string::npos ? 0 : 2;
+        }
+        return 1;
+    });
+    EXPECT_EQ(readOnly, 0);
+    EXPECT_TRUE(filesBelow(dir.file("out")).empty());
+    ::chmod(bmp.c_str(), 0755);
+}
+
+TEST(OutputNames, FollowTheModulePath) {
+    const ModuleOutputNames n = OutputNamesOf("D:\\Tools\\my tool.beta.exe");
+    EXPECT_EQ(n.moduleFolder, "my tool");
+    EXPECT_EQ(n.baseName, "My Tool");
+    EXPECT_EQ(CategoryFolder("/r", "ICONS", "shell32"), "/r/ICONS/shell32/");
+    EXPECT_EQ(SingleImageFileName("Shell32", 16, 16, "RGB 24-Bit", 3, ".bmp"),
+              "Shell32_16x16_RGB 24-Bit_3.bmp");
+    EXPECT_EQ(GroupIconFileName("My Tool", 2), "My Tool_GroupIcon_2.ico");
+}
+
+TEST_F(ExtractionTest, GroupIconOfNodeTakesGroupAndFrameNodesOnly) {
+    const std::string path = module(everyKind());
+    TIEModuleResources reader(path);
+    const ResourceTree tree = BuildResourceTree(reader, path, NodeTextForm::FileList);
+    const std::int32_t groupType = reader.FindType("INTRESOURCE:14");
+    int checked = 0;
+    for (const ResourceTreeNode& node : tree.nodes()) {
+        const auto ref = GroupIconOfNode(tree, &node, reader);
+        const ResourceTreeNode* type = &node;
+        while (type->parent >= 0) type = &tree.node(type->parent);
+        if (node.level == 0 || type->text != "GroupIcon") {
+            EXPECT_FALSE(ref) << node.text;
+            continue;
+        }
+        ASSERT_TRUE(ref) << node.text;
+        const ResourceTreeNode& group = node.level == 2 ? tree.node(node.parent) : node;
+        EXPECT_EQ(ref->type, groupType);
+        EXPECT_EQ(ref->name, group.text.back() - '1') << node.text;
+        ++checked;
+    }
+    EXPECT_EQ(checked, 2 + 4);  // two group nodes, four frame nodes
+    EXPECT_FALSE(GroupIconOfNode(tree, nullptr, reader));
+    EXPECT_EQ(GroupIconByNumber(reader, 2)->name, 1);
+    EXPECT_FALSE(GroupIconByNumber(reader, 3));
+    EXPECT_FALSE(GroupIconByNumber(reader, 0));
+
+    const ExtractionReport one = SaveGroupIcon(reader, *GroupIconByNumber(reader, 1), dir.str("one.ico"));
+    EXPECT_EQ(one.filesWritten, 1);
+    EXPECT_EQ(CountIconFrames(dir.str("one.ico")), 2);
+}
+
+TEST_F(ExtractionTest, ResolveRootFallsBackToTheDefaultThenThePicker) {
+    const char* oldHome = std::getenv("HOME");
+    const std::string savedHome = oldHome ? oldHome : "";
+    fs::create_directories(dir.file("home"));
+    setenv("HOME", dir.str("home").c_str(), 1);
+    int picks = 0;
+    auto picker = [&] { ++picks; return dir.str("picked"); };
+
+    auto existing = ResolveRoot(dir.str(""), picker);
+    ASSERT_TRUE(existing);
+    EXPECT_EQ(existing->root, dir.str("") + (dir.str("").back() == '/' ? "" : "/"));
+
+    auto fallback = ResolveRoot(dir.str("gone"), picker);
+    ASSERT_TRUE(fallback);
+    EXPECT_EQ(fallback->root, dir.str("home") + "/Images/Extracted Images/");
+    EXPECT_TRUE(fs::is_directory(fallback->root));
+    EXPECT_EQ(picks, 0);
+
+    // A home that is a file: the default cannot be made, so the picker is asked.
+    test::writeFile(dir.file("homefile"), std::string_view("x"));
+    setenv("HOME", dir.str("homefile").c_str(), 1);
+    EXPECT_FALSE(ResolveRoot("", picker));  // picked folder does not exist
+    fs::create_directories(dir.file("picked"));
+    auto picked = ResolveRoot("", picker);
+    ASSERT_TRUE(picked);
+    EXPECT_TRUE(picked->picked);
+    EXPECT_EQ(picked->root, dir.str("picked") + "/");
+    EXPECT_FALSE(ResolveRoot("", [] { return std::string(); }));
+    EXPECT_EQ(picks, 2);
+
+    if (oldHome) setenv("HOME", savedHome.c_str(), 1);
+    else unsetenv("HOME");
+}
+
+TEST_F(ExtractionTest, ImageMagickReadsEveryWrittenFile) {
+    const char* identify = TESS_IM_IDENTIFY;
+    if (!test::toolPresent(identify)) GTEST_SKIP() << "ImageMagick identify not installed";
+    const std::string path = module(everyKind());
+    const ExtractionReport report = ExtractModule(path, root(), ExtractionKind::All);
+    for (const std::string& file : report.files) {
+        const std::string out = test::capture(std::string(identify) + " -format '%wx%h\\n' " + test::quoted(file));
+        EXPECT_FALSE(out.empty()) << file;
+        // The first frame's size is part of every single image's name.
+        if (file.find("GroupIcon") == std::string::npos) {
+            const std::string size = out.substr(0, out.find('\n'));
+            EXPECT_NE(file.find("_" + size + "_"), std::string::npos) << file << " " << out;
+        }
+    }
+}
+
+}  // namespace
+}  // namespace tess
