@@ -13,6 +13,7 @@
 #include <QStackedWidget>
 #include <algorithm>
 #include <exception>
+#include <string_view>
 
 #include "imaging/bitmap_codec.h"
 #include "imaging/image_io.h"
@@ -50,16 +51,15 @@ std::vector<DepthChoice> DepthChoicesFor(int formatCode, const Image& image) {
     // RGBA from transparency: one true-colour entry each, labelled with what it writes.
     if (formatCode == FormatCode::Bitmap) {
         const bool alpha = image.hasAlpha();
-        return {
-            {"1 bit (2 colours)", 1, 1},
-            {"4 bit (16 colours)", 4, 1},
-            {"8 bit (256 colours)", 8, 1},
-            {alpha ? "32 bit (true colour with alpha)" : "24 bit (true colour)", 8, alpha ? 4 : 3}};
+        return {{"1 bit (2 colours)", 1, 1},
+                {"4 bit (16 colours)", 4, 1},
+                {"8 bit (256 colours)", 8, 1},
+                {alpha ? "32 bit (with alpha)" : "24 bit (true colour)", 8, alpha ? 4 : 3}};
     }
     if (formatCode == FormatCode::Png) {
         const bool transparent = image.hasTransparency();
         return {{"1 bit (black and white)", 1, 1},
-                {"8 bit (palette of 256 colours)", 8, 1},
+                {"8 bit (palette)", 8, 1},
                 {transparent ? "32 bit (RGBA)" : "24 bit (RGB)", 8, transparent ? 4 : 3}};
     }
     return {};
@@ -125,7 +125,14 @@ ParametersDialog::ParametersDialog(int formatCode, const Image& image, const TIO
     if (QComboBox* depth = formatCode == FormatCode::Bitmap ? BitmapDepth
                            : formatCode == FormatCode::Png  ? PngDepth
                                                             : nullptr) {
-        for (const DepthChoice& c : m_depths) depth->addItem(QString::fromLatin1(c.label));
+        int longest = 0;
+        for (const DepthChoice& c : m_depths) {
+            depth->addItem(QString::fromLatin1(c.label));
+            longest = std::max(longest, static_cast<int>(std::string_view(c.label).size()));
+        }
+        // The whole label stays readable however the dialog lays out its columns.
+        depth->setMinimumContentsLength(longest + 2);
+        depth->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
         depth->setCurrentIndex(depthIndexFor(m_depths, m_params));
         connect(depth, &QComboBox::currentIndexChanged, this, &ParametersDialog::settingsChanged);
     }

@@ -620,7 +620,7 @@ TEST(ParametersDialogTest, PagesOfferWhatTheWritersHonour) {
     EXPECT_EQ(str(bmp.windowTitle()), "Parameters preview");
     EXPECT_EQ(bmp.Pages->currentWidget(), bmp.BitmapPage);
     ASSERT_EQ(bmp.BitmapDepth->count(), 4);
-    EXPECT_EQ(str(bmp.BitmapDepth->itemText(3)), "32 bit (true colour with alpha)");
+    EXPECT_EQ(str(bmp.BitmapDepth->itemText(3)), "32 bit (with alpha)");
     EXPECT_EQ(bmp.BitmapDepth->currentIndex(), 3);
     // Each depth reaches the writer: the bit count field of the previewed file's header.
     const std::pair<int, int> depths[] = {{0, 1}, {1, 4}, {2, 8}, {3, 32}};
