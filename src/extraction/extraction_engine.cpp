@@ -323,11 +323,17 @@ int ExtractionTotal(const TIEModuleResources& reader, ExtractionKind kind) {
 ExtractionReport ExtractModule(const std::string& modulePath, const std::string& root,
                                ExtractionKind kind, const ExtractionCallbacks& callbacks,
                                std::optional<ModuleOutputNames> names, int workers) {
-    ExtractionReport report;
     const TIEModuleResources reader(modulePath);
+    return ExtractFromReader(reader, names ? *names : OutputNamesOf(modulePath), root, kind,
+                             callbacks, workers);
+}
+
+ExtractionReport ExtractFromReader(const TIEModuleResources& reader, const ModuleOutputNames& outputNames,
+                                   const std::string& root, ExtractionKind kind,
+                                   const ExtractionCallbacks& callbacks, int workers) {
+    ExtractionReport report;
     report.moduleValid = reader.IsValid();
     if (!report.moduleValid) return report;
-    const ModuleOutputNames outputNames = names ? *names : OutputNamesOf(modulePath);
 
     // The category folders the module needs, made before any file is written.
     const bool all = kind == ExtractionKind::All;

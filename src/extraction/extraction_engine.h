@@ -101,6 +101,11 @@ ExtractionReport ExtractModule(const std::string& modulePath, const std::string&
                                std::optional<ModuleOutputNames> names = std::nullopt,
                                int workers = 1);
 
+// The same over a reader already open (the module's bytes may come from memory).
+ExtractionReport ExtractFromReader(const TIEModuleResources& reader, const ModuleOutputNames& names,
+                                   const std::string& root, ExtractionKind kind,
+                                   const ExtractionCallbacks& callbacks = {}, int workers = 1);
+
 // One group icon of the reader: the type index of a "GroupIcon" type and the resource's
 // index in that type's name list.
 struct GroupIconRef {
