@@ -1,5 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build, the tests and the tools need, skipping those present.
+# libwine brings the real modules the system tests read, icoutils the peer extractor they
+# compare with, hyperfine the whole-process comparison in bench/peer_comparison.sh.
 # Safe to run again: it only calls apt-get when something is missing.
 set -euo pipefail
 
@@ -11,6 +13,7 @@ packages=(
   binutils-mingw-w64-x86-64 binutils-mingw-w64-i686
   clang libclang-rt-14-dev
   imagemagick xvfb xauth
+  libwine icoutils hyperfine
 )
 
 missing=()

@@ -44,7 +44,7 @@ constexpr const char* kBatchHelp =
     "  --root DIR   the root folder (default: ~/Images/Extracted Images)\n"
     "  --recursive  take the modules of every folder below a FOLDER too\n"
     "  --jobs N     extract N modules at once (default: the number of cores)\n"
-    "  --list       print each written file's path\n"
+    "  --list       print each written file's path, in the order written\n"
     "  --quiet      no progress bar, no summary, no skipped-resource notes\n"
     "  --help       show this text\n"
     "\n"
@@ -213,10 +213,18 @@ int runBatch(const std::string& command, const char* summary, ExtractionKind kin
     std::atomic<long> filesWritten{0}, skippedCount{0};
     std::atomic<bool> anyFailed{false};
 
+    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+    const std::size_t jobs = std::min<std::size_t>(parsed->jobs ? parsed->jobs : cores,
+                                                   std::max<std::size_t>(plan.modules.size(), 1));
+    // Jobs left over when there are fewer modules than jobs work inside the modules.
+    const std::size_t wanted = parsed->jobs ? parsed->jobs : cores;
+    const int workersPerModule = static_cast<int>(std::max<std::size_t>(1, wanted / std::max<std::size_t>(plan.modules.size(), 1)));
+
     auto worker = [&] {
         for (std::size_t i = next++; i < plan.modules.size(); i = next++) {
             const PlannedModule& module = plan.modules[i];
             ExtractionCallbacks callbacks;
+            // Called from the module's worker threads one at a time.
             callbacks.fileWritten = [&](const std::string& file, const std::string&, ExtractedItem) {
                 if (parsed->list) {
                     std::lock_guard<std::mutex> lock(outMutex);
@@ -226,7 +234,7 @@ int runBatch(const std::string& command, const char* summary, ExtractionKind kin
             };
             callbacks.itemSkipped = [&] { progress.advance(modulesDone); };
             try {
-                const ExtractionReport report = ExtractModule(module.path, root, kind, callbacks, module.names);
+                const ExtractionReport report = ExtractModule(module.path, root, kind, callbacks, module.names, workersPerModule);
                 filesWritten += report.filesWritten;
                 skippedCount += static_cast<long>(report.skipped.size());
                 if (!report.moduleValid) {
@@ -244,9 +252,6 @@ int runBatch(const std::string& command, const char* summary, ExtractionKind kin
             ++modulesDone;
         }
     };
-    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
-    const std::size_t jobs = std::min<std::size_t>(parsed->jobs ? parsed->jobs : cores,
-                                                   std::max<std::size_t>(plan.modules.size(), 1));
     std::vector<std::thread> threads;
     for (std::size_t j = 1; j < jobs; ++j) threads.emplace_back(worker);
     worker();

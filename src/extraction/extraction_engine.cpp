@@ -2,7 +2,12 @@
 
 #include <cerrno>
 #include <limits>
+#include <algorithm>
+#include <atomic>
+#include <exception>
 #include <map>
+#include <mutex>
+#include <thread>
 #include <utility>
 
 #include "extraction/name_routines.h"
@@ -104,21 +109,26 @@ bool writeGroup(const std::vector<Decoded>& frames, const std::string& fileName,
     return true;
 }
 
-// One run of a batch command over an open reader.
+// What one item of a type (a resource, or a group icon) came to.
+struct ItemOutcome {
+    std::string file;    // empty when nothing was written
+    std::string folder;  // the folder shown for the file
+    std::vector<SkippedItem> skipped;
+};
+
+// One run of a batch command over an open reader. Items of a type may be worked on by
+// several threads at once (each decodes and writes its own file); outcomes are reported
+// to the callbacks one at a time and listed in the report in item order.
 class Run {
   public:
     Run(const TIEModuleResources& reader, std::string root, ModuleOutputNames names,
-        const ExtractionCallbacks& callbacks, ExtractionReport& report)
+        const ExtractionCallbacks& callbacks, ExtractionReport& report, int workers)
         : m_reader(reader),
           m_root(std::move(root)),
           m_names(std::move(names)),
           m_callbacks(callbacks),
-          m_report(report) {}
-
-    bool stopNow() {
-        if (m_callbacks.stopRequested && m_callbacks.stopRequested()) m_report.stopped = true;
-        return m_report.stopped;
-    }
+          m_report(report),
+          m_workers(std::max(workers, 1)) {}
 
     void typeFinished() {
         if (m_callbacks.typeFinished) m_callbacks.typeFinished();
@@ -127,38 +137,32 @@ class Run {
     // Bitmaps, PNG images and icons: one file per resource of type `t`.
     void singles(std::int32_t t, const std::string& typeName) {
         const bool icon = typeName == kIconType;
-        const int code = icon                   ? FormatCode::Icon
-                         : typeName == kPngType ? FormatCode::Png
-                                                : FormatCode::Bitmap;
-        const std::string category = icon ? "ICONS" : typeName == kPngType ? "PNG" : "BMP";
-        const std::string extension = icon ? ".ico" : typeName == kPngType ? ".png" : ".bmp";
-        const ExtractedItem item = icon                   ? ExtractedItem::Icon
-                                   : typeName == kPngType ? ExtractedItem::Png
-                                                          : ExtractedItem::Bitmap;
-        const std::string moduleFolder = CategoryFolder(m_root, category, m_names.moduleFolder);
-        const std::int32_t names = m_reader.NameCount(t);
-        // Numbers run on over a second type of the same name, so its files cannot replace
-        // the first one's.
-        int& numbered = m_numbered[typeName];
-        const int base = numbered;
-        numbered += names;
-        Decoded decoded;
-        for (std::int32_t i = 0; i < names; ++i) {
-            if (stopNow()) return;
+        const bool png = typeName == kPngType;
+        const int code = icon ? FormatCode::Icon : png ? FormatCode::Png : FormatCode::Bitmap;
+        const std::string extension = icon ? ".ico" : png ? ".png" : ".bmp";
+        const ExtractedItem item = icon  ? ExtractedItem::Icon
+                                   : png ? ExtractedItem::Png
+                                         : ExtractedItem::Bitmap;
+        const std::string moduleFolder =
+            CategoryFolder(m_root, icon ? "ICONS" : png ? "PNG" : "BMP", m_names.moduleFolder);
+        const int base = claimNumbers(typeName, m_reader.NameCount(t));
+        forEachItem(t, item, [&](std::int32_t i) {
+            ItemOutcome outcome;
             const int number = base + i + 1;
             std::int32_t size = 0;
             const std::uint8_t* data = m_reader.ResourceData(t, i, size);
+            Decoded decoded;
             if (auto reason = decodeResource(data, size, code, decoded)) {
-                skip(typeName + " " + std::to_string(number), *reason);
-                continue;
+                outcome.skipped.push_back({typeName + " " + std::to_string(number), *reason});
+                return outcome;
             }
             const int w = decoded.image.width(), h = decoded.image.height();
-            std::string folder = moduleFolder;
-            if (icon) folder += std::to_string(w) + "x" + std::to_string(h) + "/";
-            ensureFolder(folder);
-            const std::string file =
-                folder + SingleImageFileName(m_names.baseName, w, h, depthTextOf(decoded), number,
-                                             extension);
+            outcome.folder = moduleFolder;
+            if (icon) outcome.folder += std::to_string(w) + "x" + std::to_string(h) + "/";
+            ensureFolder(outcome.folder);
+            outcome.file = outcome.folder + SingleImageFileName(m_names.baseName, w, h,
+                                                                depthTextOf(decoded), number,
+                                                                extension);
             if (icon) {
                 // One frame of the icon's own size and depth (kept at 32 bits when
                 // partly transparent pixels need it).
@@ -167,39 +171,107 @@ class Run {
                 decoded.params.icoSizes[0] = IconSize{w, h};
                 decoded.params.icoBitCounts[0] = IconBitCountOf(decoded.image, decoded.params);
             }
-            saveToFile(file, FormatCode::ByExtension, decoded.image, decoded.params);
-            written(file, folder, item);
-        }
+            saveToFile(outcome.file, FormatCode::ByExtension, decoded.image, decoded.params);
+            return outcome;
+        });
     }
 
     void groupIcons(std::int32_t t) {
-        int& number = m_numbered[std::string(kGroupIconType)];
         const std::string folder = CategoryFolder(m_root, "GROUPICONS", m_names.moduleFolder);
-        const std::int32_t names = m_reader.NameCount(t);
-        for (std::int32_t i = 0; i < names; ++i) {
-            if (stopNow()) return;
-            ++number;
-            const std::vector<Decoded> frames =
-                decodeGroup(m_reader, {t, i}, number, m_report.skipped);
+        const int base = claimNumbers(std::string(kGroupIconType), m_reader.NameCount(t));
+        forEachItem(t, ExtractedItem::GroupIcon, [&](std::int32_t i) {
+            ItemOutcome outcome;
+            const int number = base + i + 1;
+            const std::vector<Decoded> frames = decodeGroup(m_reader, {t, i}, number, outcome.skipped);
             const std::string file = folder + GroupIconFileName(m_names.baseName, number);
-            if (!writeGroup(frames, file, number, m_report.skipped)) {
-                if (m_callbacks.itemSkipped) m_callbacks.itemSkipped();
-                continue;
+            if (writeGroup(frames, file, number, outcome.skipped)) {
+                outcome.file = file;
+                outcome.folder = folder;
             }
-            written(file, folder, ExtractedItem::GroupIcon);
-        }
+            return outcome;
+        });
     }
 
   private:
-    void skip(std::string what, std::string reason) {
-        m_report.skipped.push_back({std::move(what), std::move(reason)});
-        if (m_callbacks.itemSkipped) m_callbacks.itemSkipped();
+    // Numbers run on over a second type of the same name, so its files cannot replace
+    // the first one's. Returns the count of numbers taken before.
+    int claimNumbers(const std::string& typeName, std::int32_t names) {
+        int& numbered = m_numbered[typeName];
+        const int base = numbered;
+        numbered += names;
+        return base;
     }
 
-    void written(const std::string& file, const std::string& folder, ExtractedItem item) {
+    bool stopNow() {
+        if (m_callbacks.stopRequested && m_callbacks.stopRequested()) m_report.stopped = true;
+        return m_report.stopped;
+    }
+
+    void report(const ItemOutcome& outcome, ExtractedItem item) {
+        if (outcome.file.empty()) {
+            if (m_callbacks.itemSkipped) m_callbacks.itemSkipped();
+            return;
+        }
         ++m_report.filesWritten;
-        m_report.files.push_back(file);
-        if (m_callbacks.fileWritten) m_callbacks.fileWritten(file, folder, item);
+        if (m_callbacks.fileWritten) m_callbacks.fileWritten(outcome.file, outcome.folder, item);
+    }
+
+    void record(std::vector<ItemOutcome>& outcomes) {
+        for (ItemOutcome& o : outcomes) {
+            if (!o.file.empty()) m_report.files.push_back(std::move(o.file));
+            for (SkippedItem& s : o.skipped) m_report.skipped.push_back(std::move(s));
+        }
+    }
+
+    // Runs `work` for every name of type `t`, on m_workers threads. Stops before the next
+    // item when a stop is requested or an item raised; the first error is raised again
+    // once every started item has finished, after the finished ones are recorded.
+    template <typename Work>
+    void forEachItem(std::int32_t t, ExtractedItem item, Work work) {
+        const std::int32_t names = m_reader.NameCount(t);
+        std::vector<ItemOutcome> outcomes(static_cast<std::size_t>(std::max(names, 0)));
+        if (m_workers == 1 || names < 2) {
+            try {
+                for (std::int32_t i = 0; i < names && !stopNow(); ++i) {
+                    outcomes[static_cast<std::size_t>(i)] = work(i);
+                    report(outcomes[static_cast<std::size_t>(i)], item);
+                }
+            } catch (...) {
+                record(outcomes);
+                throw;
+            }
+            record(outcomes);
+            return;
+        }
+        std::mutex mutex;  // guards the callbacks, the report and `failure`
+        std::exception_ptr failure;
+        std::atomic<std::int32_t> next{0};
+        auto worker = [&] {
+            for (;;) {
+                {
+                    std::lock_guard<std::mutex> lock(mutex);
+                    if (failure || stopNow()) return;
+                }
+                const std::int32_t i = next++;
+                if (i >= names) return;
+                try {
+                    ItemOutcome outcome = work(i);
+                    std::lock_guard<std::mutex> lock(mutex);
+                    report(outcome, item);
+                    outcomes[static_cast<std::size_t>(i)] = std::move(outcome);
+                } catch (...) {
+                    std::lock_guard<std::mutex> lock(mutex);
+                    if (!failure) failure = std::current_exception();
+                }
+            }
+        };
+        std::vector<std::thread> threads;
+        const int count = std::min<int>(m_workers, names);
+        for (int k = 1; k < count; ++k) threads.emplace_back(worker);
+        worker();
+        for (std::thread& thread : threads) thread.join();
+        record(outcomes);
+        if (failure) std::rethrow_exception(failure);
     }
 
     const TIEModuleResources& m_reader;
@@ -207,6 +279,7 @@ class Run {
     ModuleOutputNames m_names;
     const ExtractionCallbacks& m_callbacks;
     ExtractionReport& m_report;
+    const int m_workers;
     std::map<std::string, int> m_numbered;  // resources numbered so far, per type name
 };
 
@@ -249,12 +322,18 @@ int ExtractionTotal(const TIEModuleResources& reader, ExtractionKind kind) {
 
 ExtractionReport ExtractModule(const std::string& modulePath, const std::string& root,
                                ExtractionKind kind, const ExtractionCallbacks& callbacks,
-                               std::optional<ModuleOutputNames> names) {
-    ExtractionReport report;
+                               std::optional<ModuleOutputNames> names, int workers) {
     const TIEModuleResources reader(modulePath);
+    return ExtractFromReader(reader, names ? *names : OutputNamesOf(modulePath), root, kind,
+                             callbacks, workers);
+}
+
+ExtractionReport ExtractFromReader(const TIEModuleResources& reader, const ModuleOutputNames& outputNames,
+                                   const std::string& root, ExtractionKind kind,
+                                   const ExtractionCallbacks& callbacks, int workers) {
+    ExtractionReport report;
     report.moduleValid = reader.IsValid();
     if (!report.moduleValid) return report;
-    const ModuleOutputNames outputNames = names ? *names : OutputNamesOf(modulePath);
 
     // The category folders the module needs, made before any file is written.
     const bool all = kind == ExtractionKind::All;
@@ -267,7 +346,7 @@ ExtractionReport ExtractModule(const std::string& modulePath, const std::string&
     if ((all || kind == ExtractionKind::GroupIcons) && namesOfType(reader, kGroupIconType) > 0)
         ensureFolder(CategoryFolder(root, "GROUPICONS", outputNames.moduleFolder));
 
-    Run run(reader, root, outputNames, callbacks, report);
+    Run run(reader, root, outputNames, callbacks, report, workers);
     for (std::int32_t t = 0; t < reader.TypeCount() && !report.stopped; ++t) {
         const std::string typeName = reader.TypeName(t);
         const bool single = typeName == kBitmapType || typeName == kPngType;

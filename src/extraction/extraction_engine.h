@@ -91,11 +91,20 @@ int ExtractionTotal(const TIEModuleResources& reader, ExtractionKind kind);
 
 // Runs one batch command on the module at `modulePath` below `root`. `names` overrides
 // the module folder and base name (the CLI keeps modules of the same base name apart);
-// by default they follow the module path. Raises tess::Error when a folder or file
-// cannot be created or written.
+// by default they follow the module path. With `workers` above 1, that many threads
+// decode and write the items of a type at once; the callbacks are then called from those
+// threads, one at a time, in the order items finish (report.files and report.skipped stay
+// in item order). Raises tess::Error when a folder or file cannot be created or written:
+// the items already started finish first, the others are not started.
 ExtractionReport ExtractModule(const std::string& modulePath, const std::string& root,
                                ExtractionKind kind, const ExtractionCallbacks& callbacks = {},
-                               std::optional<ModuleOutputNames> names = std::nullopt);
+                               std::optional<ModuleOutputNames> names = std::nullopt,
+                               int workers = 1);
+
+// The same over a reader already open (the module's bytes may come from memory).
+ExtractionReport ExtractFromReader(const TIEModuleResources& reader, const ModuleOutputNames& names,
+                                   const std::string& root, ExtractionKind kind,
+                                   const ExtractionCallbacks& callbacks = {}, int workers = 1);
 
 // One group icon of the reader: the type index of a "GroupIcon" type and the resource's
 // index in that type's name list.

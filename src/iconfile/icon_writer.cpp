@@ -108,12 +108,24 @@ std::vector<std::uint8_t> encodeFrame(const FramePlan& plan, Writer writer) {
         if (reserveZero) putColour(out, Rgb{0, 0, 0});
         for (const Rgb& c : q.palette()) putColour(out, c);
         indices.resize(static_cast<std::size_t>(pixels));
-        for (int y = 0; y < h; ++y)
-            for (int x = 0; x < w; ++x) {
-                int ix = q.index(c24->pixel(x, y));
-                if (reserveZero) ix = src.alpha(x, y) < 255 ? 0 : ix + 1;
-                indices[static_cast<std::size_t>(y) * w + x] = static_cast<std::uint8_t>(ix);
+        // Icons repeat colours in runs: the last colour's index saves most lookups.
+        std::uint32_t lastColour = 0xFFFFFFFF;
+        int lastIndex = 0;
+        for (int y = 0; y < h; ++y) {
+            const std::uint8_t* p = c24->row(y);
+            const std::uint8_t* a = src.hasAlpha() ? src.alphaRow(y) : nullptr;
+            std::uint8_t* out = indices.data() + static_cast<std::size_t>(y) * w;
+            for (int x = 0; x < w; ++x, p += 3) {
+                const std::uint32_t colour = p[0] | (p[1] << 8) | (static_cast<std::uint32_t>(p[2]) << 16);
+                if (colour != lastColour) {
+                    lastColour = colour;
+                    lastIndex = q.index(Rgb{p[0], p[1], p[2]});
+                }
+                int ix = lastIndex;
+                if (reserveZero) ix = a && a[x] < 255 ? 0 : ix + 1;
+                out[x] = static_cast<std::uint8_t>(ix);
             }
+        }
     }
 
     std::vector<std::uint8_t> row(static_cast<std::size_t>(colourRow));

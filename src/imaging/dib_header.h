@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include "imaging/image.h"
@@ -63,12 +64,16 @@ inline void packIndexRow(const std::uint8_t* indices, int width, int bitCount,
 // 24-bit row `bgr` and the alpha of `alphaSource` (255 where it has no alpha plane).
 inline void packColourRow(const std::uint8_t* bgr, const Image& alphaSource, int y, int width,
                           int bitCount, std::uint8_t* row) {
-    const int n = bitCount / 8;
+    if (bitCount != 32) {
+        std::memcpy(row, bgr, static_cast<std::size_t>(width) * 3);
+        return;
+    }
+    const std::uint8_t* alpha = alphaSource.hasAlpha() ? alphaSource.alphaRow(y) : nullptr;
     for (int x = 0; x < width; ++x) {
-        row[n * x] = bgr[3 * x];
-        row[n * x + 1] = bgr[3 * x + 1];
-        row[n * x + 2] = bgr[3 * x + 2];
-        if (n == 4) row[4 * x + 3] = alphaSource.alpha(x, y);
+        row[4 * x] = bgr[3 * x];
+        row[4 * x + 1] = bgr[3 * x + 1];
+        row[4 * x + 2] = bgr[3 * x + 2];
+        row[4 * x + 3] = alpha ? alpha[x] : 255;
     }
 }
 

@@ -160,10 +160,10 @@ TEST_F(CliExtract, Shell32GroupIconsMatchIcoutils) {
     fs::create_directories(dir.file("wres"));
     ASSERT_EQ(test::run(std::string(wrestool) + " -x -t14 -o " + test::quoted(dir.str("wres")) + " " + shell32), 0);
 
-    std::vector<std::string> ours;
     std::istringstream lines(r.out);
-    for (std::string line; std::getline(lines, line);) ours.push_back(line);
-    ASSERT_EQ(ours.size(), 184u);
+    std::size_t listed = 0;
+    for (std::string line; std::getline(lines, line);) ++listed;
+    ASSERT_EQ(listed, 184u);
 
     // wrestool names its files shell32.dll_14_<name>_<language>.ico; our numbers follow
     // the names' directory order.
@@ -190,15 +190,16 @@ TEST_F(CliExtract, Shell32GroupIconsMatchIcoutils) {
         if (name.rfind("INTRESOURCE:", 0) == 0) name = name.substr(12);
         ASSERT_TRUE(theirs.count(name + "_")) << name;
         const std::string a = rgba(theirs[name + "_"]);
-        const std::string b = rgba(ours[static_cast<std::size_t>(i)]);
-        ASSERT_EQ(a.size(), b.size()) << ours[static_cast<std::size_t>(i)];
+        const std::string ours = root() + "/GROUPICONS/shell32/Shell32_GroupIcon_" + std::to_string(i + 1) + ".ico";
+        const std::string b = rgba(ours);
+        ASSERT_EQ(a.size(), b.size()) << ours;
         ASSERT_FALSE(a.empty());
         // Every pixel's alpha, and its colour wherever it is not fully transparent.
         int differing = 0;
         for (std::size_t k = 0; k + 3 < a.size(); k += 4) {
             if (a[k + 3] != b[k + 3] || (a[k + 3] != 0 && a.compare(k, 3, b, k, 3) != 0)) ++differing;
         }
-        EXPECT_EQ(differing, 0) << ours[static_cast<std::size_t>(i)] << " vs " << theirs[name + "_"];
+        EXPECT_EQ(differing, 0) << ours << " vs " << theirs[name + "_"];
     }
 }
 

@@ -203,6 +203,29 @@ TEST_F(ExtractionTest, RunningTwiceGivesIdenticalFiles) {
     for (const auto& f : files) EXPECT_EQ(test::readFile(dir.file("out") / f), first[i++]) << f;
 }
 
+TEST_F(ExtractionTest, WorkerThreadsWriteTheSameFilesAndReport) {
+    ModuleBuilder b = everyKind();
+    for (int g = 3; g <= 12; ++g) b.addGroupIcon(g, {FrameSpec{16, 16, 4}, FrameSpec{24, 24, 8}});
+    b.add(3, 500, test::ByteVec{9, 9});  // an icon that does not decode
+    const std::string path = module(b);
+    std::vector<ExtractionReport> reports;
+    for (int workers : {1, 3}) {
+        int calls = 0;
+        ExtractionCallbacks cb;
+        cb.fileWritten = [&](const std::string&, const std::string&, ExtractedItem) { ++calls; };
+        cb.itemSkipped = [&] { ++calls; };
+        const std::string out = dir.str("w" + std::to_string(workers)) + "/";
+        reports.push_back(ExtractModule(path, out, ExtractionKind::All, cb, std::nullopt, workers));
+        EXPECT_EQ(calls, ExtractionTotal(TIEModuleResources(path), ExtractionKind::All));
+        for (std::string& f : reports.back().files) f = f.substr(out.size());
+    }
+    EXPECT_EQ(reports[0].files, reports[1].files);
+    EXPECT_EQ(reports[0].skipped.size(), 1u);
+    EXPECT_EQ(reports[1].skipped.size(), 1u);
+    for (const std::string& f : reports[0].files)
+        EXPECT_EQ(test::readFile(dir.file("w1") / f), test::readFile(dir.file("w3") / f)) << f;
+}
+
 TEST_F(ExtractionTest, StopEndsTheRunBetweenFiles) {
     const std::string path = module(everyKind());
     int written = 0;
