@@ -227,13 +227,10 @@ void TFormTessarine::runBatch(ExtractionKind kind) {
     }
     if (!IsModuleFileName(module)) return;
 
-    int total = 0;
-    int groupIcons = 0;
-    {
-        const TIEModuleResources reader(module);
-        total = ExtractionTotal(reader, kind);
-        groupIcons = ExtractionTotal(reader, ExtractionKind::GroupIcons);
-    }
+    // One reader for the counts and the run, released when the command ends.
+    const TIEModuleResources reader(module);
+    const int total = ExtractionTotal(reader, kind);
+    const int groupIcons = ExtractionTotal(reader, ExtractionKind::GroupIcons);
 
     ExtractionReport report;
     {
@@ -276,7 +273,8 @@ void TFormTessarine::runBatch(ExtractionKind kind) {
             QCoreApplication::processEvents();
         };
         callbacks.stopRequested = [this] { return m_stopRequested; };
-        report = ExtractModule(module, resolved->root, kind, callbacks);
+        // One worker: the callbacks update widgets, which only this thread may touch.
+        report = ExtractFromReader(reader, OutputNamesOf(module), resolved->root, kind, callbacks);
     }
     if (!report.skipped.empty())
         m_context.dialogs->showMessage(this, m_context.appTitle, skippedMessage(report));
