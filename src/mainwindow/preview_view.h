@@ -11,6 +11,7 @@
 
 #include "imaging/image.h"
 #include "imaging/io_params.h"
+#include "imaging/load_result.h"
 
 namespace tess {
 
@@ -20,9 +21,10 @@ public:
     explicit PreviewView(QWidget* parent = nullptr);
 
     // Decodes raw bytes with `formatCode` through the imaging layer's load from memory,
-    // using (and updating) params(). False for an aborted load; the image then stays as
-    // the decoder left it.
-    bool loadFromMemory(const std::uint8_t* data, std::size_t size, int formatCode);
+    // using (and updating) params(), and returns the load's result. An image whose screen
+    // image params().decodeLimits refuse counts as TooLarge. On any result but Loaded
+    // the preview is cleared: it never shows the image of an earlier load.
+    LoadResult loadFromMemory(const std::uint8_t* data, std::size_t size, int formatCode);
     // Removes the image; the background stays.
     void clear();
 

@@ -70,7 +70,7 @@ TEST(PngDecode, ParametersPerColourType) {
     for (const Case& c : cases) {
         Image img;
         TIOParamsVals p;
-        ASSERT_TRUE(decodePng(c.png, img, p)) << c.what;
+        ASSERT_EQ(decodePng(c.png, img, p), LoadResult::Loaded) << c.what;
         EXPECT_EQ(p.bitsPerSample, c.bitsPerSample) << c.what;
         EXPECT_EQ(p.samplesPerPixel, c.samplesPerPixel) << c.what;
         EXPECT_EQ(img.hasAlpha(), c.alpha) << c.what;
@@ -78,7 +78,7 @@ TEST(PngDecode, ParametersPerColourType) {
     }
     Image img;
     TIOParamsVals p;
-    ASSERT_TRUE(decodePng(makePng(1, 1, 2, 3, {0, 0x40}, {1, 2, 3, 4, 5, 6}, {255, 0}), img, p));
+    ASSERT_EQ(decodePng(makePng(1, 1, 2, 3, {0, 0x40}, {1, 2, 3, 4, 5, 6}, {255, 0}), img, p), LoadResult::Loaded);
     EXPECT_EQ(img.pixel(0, 0), (Rgb{6, 5, 4}));  // palette entry 1 is r4 g5 b6
     EXPECT_EQ(img.alpha(0, 0), 0);
     EXPECT_EQ(p.colorMap.size(), 2u);
@@ -112,7 +112,7 @@ TEST(PngDecode, CorruptTruncatedAndBombStreamsAreRefused) {
     for (const Case& c : cases) {
         Image img;
         TIOParamsVals p;
-        EXPECT_FALSE(decodePng(c.bytes, img, p)) << c.what;
+        EXPECT_NE(decodePng(c.bytes, img, p), LoadResult::Loaded) << c.what;
         EXPECT_TRUE(img.isEmpty()) << c.what;
     }
 }
@@ -144,7 +144,7 @@ TEST_P(PngEncode, ColourTypeFollowsParametersAndRoundTrips) {
     EXPECT_EQ(png[25], c.pngColourType);  // IHDR colour type
     Image back;
     TIOParamsVals q;
-    ASSERT_TRUE(decodePng(png, back, q));
+    ASSERT_EQ(decodePng(png, back, q), LoadResult::Loaded);
     EXPECT_EQ(back.alpha(2, 1), c.alpha ? 0 : 255);
     if (c.bitsPerSample != 1) {
         for (int y = 0; y < 4; ++y)
