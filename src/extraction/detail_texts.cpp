@@ -7,8 +7,6 @@
 namespace tess {
 
 FormatCode::Code previewFormatCode(std::string_view t) {
-    // The one difference from the scan's table: "Image" resources are listed as bitmaps
-    // but not previewed.
     if (t == "Image") return FormatCode::None;
     return typeFormatCode(t);
 }

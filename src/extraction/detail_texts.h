@@ -11,7 +11,8 @@
 namespace tess {
 
 // Format code of a bookmarked node for the preview, by the text name of its type: the
-// scan's typeFormatCode, except that "Image" gives None (listed, not previewed).
+// scan's table (typeFormatCode) with one exception, "Image" gives None: the scan lists
+// such resources as bitmaps, but the preview does not show them.
 FormatCode::Code previewFormatCode(std::string_view typeName);
 
 // Status panel 6 after previewing a node of that format code: "Icon", "Cursor",
