@@ -76,8 +76,8 @@ int runFrames(const Args& args) {
             params.imageIndex = k;
             const LoadResult result = loadFromFile(file, image, params);
             if (result != LoadResult::Loaded)
-                return fail(1, "cannot decode frame " + std::to_string(k + 1) + " of \"" + file + "\": " +
-                                   loadFailureText(result, params.decodeLimits));
+                return fail(1, "cannot decode frame " + std::to_string(k + 1) + " of \"" + file +
+                                   "\": " + loadFailureText(result, params.decodeLimits));
             std::printf("%d\t%d x %d\t%s\n", k + 1, image.width(), image.height(),
                         colorText(params.colorDepth()).c_str());
         }
@@ -123,7 +123,8 @@ int runConvert(const Args& args) {
         if (result == LoadResult::FrameMissing)
             return fail(1, "\"" + input + "\" has no frame " + std::to_string(frame));
         if (result != LoadResult::Loaded)
-            return fail(1, "cannot decode \"" + input + "\": " + loadFailureText(result, params.decodeLimits));
+            return fail(1, "cannot decode \"" + input +
+                               "\": " + loadFailureText(result, params.decodeLimits));
         if (outCode == FormatCode::Icon) {
             // As Save As does: one frame of the image's own size and colour depth.
             params.icoSizes[0] = IconSize{image.width(), image.height()};

@@ -5,7 +5,8 @@
 // that cannot be decoded (cut short, bad header, depth not worked out, corrupt PNG) gives
 // LoadResult::Corrupt, one beyond params.decodeLimits LoadResult::TooLarge (measured
 // before the frame is allocated), a frame index outside the directory
-// LoadResult::FrameMissing; in each case the image keeps its pixels. File errors raise tess::Error with the messages "Cannot create file \"%s\". %s",
+// LoadResult::FrameMissing; in each case the image keeps its pixels. File errors raise
+// tess::Error with the messages "Cannot create file \"%s\". %s",
 // "Cannot open file \"%s\". %s" and "Cannot write file \"%s\". %s"; empty images and
 // invalid output sizes are refused before the file is created.
 #pragma once

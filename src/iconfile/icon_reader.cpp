@@ -46,7 +46,7 @@ bool maskBit(const std::uint8_t* maskRow, int x) { return (maskRow[x >> 3] >> (7
 
 // Decodes the bitmap form of a frame (`frame` starts at its information header).
 LoadResult decodeBitmapFrame(Bytes frame, const Entry& entryIn, bool raw, bool cursor, Image& image,
-                       TIOParamsVals& params) {
+                             TIOParamsVals& params) {
     auto headerSize = readU32(frame, 0);
     auto hw = readI32(frame, 4), hh = readI32(frame, 8);
     auto bitCount = readU16(frame, 14);
@@ -78,7 +78,9 @@ LoadResult decodeBitmapFrame(Bytes frame, const Entry& entryIn, bool raw, bool c
     // Pixel memory: the image with an alpha plane, and the alpha plane built beside it.
     const std::uint64_t pixelCount = static_cast<std::uint64_t>(w) * static_cast<std::uint64_t>(h);
     const std::uint64_t bytes =
-        Image::storageBytes(w, h, depth == 1 ? PixelFormat::BlackWhite1 : PixelFormat::Bgr24, true) + pixelCount;
+        Image::storageBytes(w, h, depth == 1 ? PixelFormat::BlackWhite1 : PixelFormat::Bgr24,
+                            true) +
+        pixelCount;
     if (!params.decodeLimits.allows(pixelCount, bytes) || !Image::sizeAllowed(w, h))
         return LoadResult::TooLarge;
 

@@ -181,7 +181,8 @@ LoadResult decodeBitmap(Bytes data, bool resource, Image& image, TIOParamsVals& 
     const int height = topDown ? -h.height : h.height;
 
     const int bc = h.bitCount;
-    if (bc != 1 && bc != 2 && bc != 4 && bc != 8 && bc != 16 && bc != 24 && bc != 32) return LoadResult::Corrupt;
+    if (bc != 1 && bc != 2 && bc != 4 && bc != 8 && bc != 16 && bc != 24 && bc != 32)
+        return LoadResult::Corrupt;
     const bool rle = h.compression == kRle8 || h.compression == kRle4;
     if (h.compression == kRle8 && bc != 8) return LoadResult::Corrupt;
     if (h.compression == kRle4 && bc != 4) return LoadResult::Corrupt;
@@ -229,10 +230,12 @@ LoadResult decodeBitmap(Bytes data, bool resource, Image& image, TIOParamsVals& 
     const PixelFormat format = blackWhite ? PixelFormat::BlackWhite1 : PixelFormat::Bgr24;
     // Pixel memory: the image (with an alpha plane when 32-bit pixels may carry alpha),
     // the 32-bit candidate alpha plane, and the RLE index plane.
-    const std::uint64_t pixelCount = static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(height);
+    const std::uint64_t pixelCount =
+        static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(height);
     const bool wide = bc == 32;
-    const std::uint64_t bytes = Image::storageBytes(width, height, format, wide && params.bmpAlphaFromFourthByte) +
-                                (wide ? pixelCount : 0) + (rle ? pixelCount : 0);
+    const std::uint64_t bytes =
+        Image::storageBytes(width, height, format, wide && params.bmpAlphaFromFourthByte) +
+        (wide ? pixelCount : 0) + (rle ? pixelCount : 0);
     if (!params.decodeLimits.allows(pixelCount, bytes) || !Image::sizeAllowed(width, height))
         return LoadResult::TooLarge;
 
@@ -242,11 +245,13 @@ LoadResult decodeBitmap(Bytes data, bool resource, Image& image, TIOParamsVals& 
         if (static_cast<std::int64_t>(width) * height >
             kRleFreePixels + static_cast<std::int64_t>(rows.size()) * kRlePixelsPerByte)
             return LoadResult::Corrupt;
-        if (!decodeRle(rows, width, height, h.compression == kRle4, rleIndex)) return LoadResult::Corrupt;
+        if (!decodeRle(rows, width, height, h.compression == kRle4, rleIndex))
+            return LoadResult::Corrupt;
     } else {
         // The last row needs its pixels only, not its padding.
         const std::uint64_t lastRow = (static_cast<std::uint64_t>(width) * bc + 7) / 8;
-        if (stride * static_cast<std::uint64_t>(height - 1) + lastRow > rows.size()) return LoadResult::Corrupt;
+        if (stride * static_cast<std::uint64_t>(height - 1) + lastRow > rows.size())
+            return LoadResult::Corrupt;
     }
 
     auto colour = [&](std::uint32_t index) {

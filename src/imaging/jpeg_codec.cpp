@@ -71,7 +71,9 @@ bool readLines(jpeg_decompress_struct* cinfo, ErrorManager* err, JSAMPROW* rows)
 std::uint64_t decodeBytes(const jpeg_decompress_struct& cinfo) {
     std::uint64_t bytes = 3 * static_cast<std::uint64_t>(cinfo.output_width) * cinfo.output_height;
     if (!jpeg_has_multiple_scans(const_cast<jpeg_decompress_struct*>(&cinfo))) return bytes;
-    auto roundUp = [](std::uint64_t v, std::uint64_t m) { return m == 0 ? v : (v + m - 1) / m * m; };
+    auto roundUp = [](std::uint64_t v, std::uint64_t m) {
+        return m == 0 ? v : (v + m - 1) / m * m;
+    };
     for (int c = 0; c < cinfo.num_components; ++c) {
         const jpeg_component_info& comp = cinfo.comp_info[c];
         bytes += roundUp(comp.width_in_blocks, static_cast<std::uint64_t>(comp.h_samp_factor)) *

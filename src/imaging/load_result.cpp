@@ -5,10 +5,14 @@ namespace tess {
 
 std::string loadResultText(LoadResult result) {
     switch (result) {
-        case LoadResult::Loaded: return "loaded";
-        case LoadResult::FrameMissing: return "frame missing";
-        case LoadResult::Corrupt: return "corrupt image";
-        case LoadResult::TooLarge: return "image too large";
+        case LoadResult::Loaded:
+            return "loaded";
+        case LoadResult::FrameMissing:
+            return "frame missing";
+        case LoadResult::Corrupt:
+            return "corrupt image";
+        case LoadResult::TooLarge:
+            return "image too large";
     }
     return "corrupt image";
 }
@@ -26,8 +30,9 @@ std::string amount(std::uint64_t value, const char* mebiUnit, const char* unit) 
 
 std::string loadFailureText(LoadResult result, const DecodeLimits& limits) {
     if (result != LoadResult::TooLarge) return loadResultText(result);
-    return loadResultText(result) + " (limits: " + amount(limits.maxPixels, "megapixels", "pixels") +
-           ", " + amount(limits.maxBytes, "MiB", "bytes") + " of decoded pixels)";
+    return loadResultText(result) +
+           " (limits: " + amount(limits.maxPixels, "megapixels", "pixels") + ", " +
+           amount(limits.maxBytes, "MiB", "bytes") + " of decoded pixels)";
 }
 
 }  // namespace tess

@@ -780,7 +780,8 @@ void TFormTessarine::leafSelected(QTreeWidgetItem* node) {
     LoadResult result = LoadResult::Loaded;
     if (code != FormatCode::None) {
         ImageEnView1->params().isResource = true;
-        result = ImageEnView1->loadFromMemory(data, size > 0 ? static_cast<std::size_t>(size) : 0, code);
+        result =
+            ImageEnView1->loadFromMemory(data, size > 0 ? static_cast<std::size_t>(size) : 0, code);
         ImageEnView1->params().fileType = code;
     } else {
         ImageEnView1->clear();

@@ -154,7 +154,8 @@ TEST(CliDamagedInput, TruncatedJpegAndHugePngExitOneWithTheReason) {
     test::writeFile(dir.file("cut.jpg"), std::span(jpeg.data(), jpeg.size() / 2));
     // 16,384 x 16,384 1-bit palette with transparency in 32 KB.
     const std::vector<std::uint8_t> rows(2049 * 16384, 0);  // filter byte and 2048 bytes a row
-    test::writeFile(dir.file("huge.png"), test::makePng(16384, 16384, 1, 3, rows, {0, 0, 0, 255, 255, 255}, {0}));
+    test::writeFile(dir.file("huge.png"),
+                    test::makePng(16384, 16384, 1, 3, rows, {0, 0, 0, 255, 255, 255}, {0}));
     struct Case {
         const char* what;
         Result result;

@@ -81,14 +81,21 @@ Bytes8 rle8Bitmap(int w, int h) {
 Bytes8 icoWithPng(const Bytes8& png, int w, int h) {
     ByteBuilder b;
     b.u16(0).u16(1).u16(1);  // reserved, type icon, one frame
-    b.u8(static_cast<std::uint32_t>(w)).u8(static_cast<std::uint32_t>(h)).u8(0).u8(0).u16(1).u16(32);
+    b.u8(static_cast<std::uint32_t>(w))
+        .u8(static_cast<std::uint32_t>(h))
+        .u8(0)
+        .u8(0)
+        .u16(1)
+        .u16(32);
     b.u32(static_cast<std::uint32_t>(png.size())).u32(22);  // bytes, offset
     b.append(png);
     return b.bytes;
 }
 
 // Raw scanlines (filter byte 0) of `rows` rows of `rowBytes` zero bytes.
-Bytes8 zeroRows(std::size_t rowBytes, std::size_t rows) { return Bytes8((rowBytes + 1) * rows, 0); }
+Bytes8 zeroRows(std::size_t rowBytes, std::size_t rows) {
+    return Bytes8((rowBytes + 1) * rows, 0);
+}
 
 struct EdgeCase {
     const char* what;
@@ -127,12 +134,14 @@ TEST(DecodeLimits, EveryDecoderHoldsEachLimitExactlyAtTheEdge) {
         {"PNG RGB", encodePng(colour, p24), FormatCode::Png, false, w, h, 4 * n + 3 * n},
         {"PNG RGBA", encodePng(withAlpha, p24), FormatCode::Png, false, w, h, 4 * n + 4 * n},
         {"PNG 1-bit grey", encodePng(bw, p1), FormatCode::Png, false, w, h, 4 * n + bwBytes},
-        {"PNG palette with tRNS", makePng(w, h, 1, 3, zeroRows(4, h), {0, 0, 0, 255, 255, 255}, {0}),
-         FormatCode::Png, false, w, h, 4 * n + 4 * n},
+        {"PNG palette with tRNS",
+         makePng(w, h, 1, 3, zeroRows(4, h), {0, 0, 0, 255, 255, 255}, {0}), FormatCode::Png, false,
+         w, h, 4 * n + 4 * n},
         // The image only; a progressive stream adds libjpeg's coefficient buffer: 32 x 32
         // at 4:2:0 is 16 luma and 2 x 4 chroma blocks of 128 bytes.
         {"JPEG baseline", encodeJpeg(colour, p24, 90), FormatCode::Jpeg, false, w, h, 3 * n},
-        {"JPEG progressive", progressiveJpeg(colour), FormatCode::Jpeg, false, w, h, 3 * n + 24 * 128},
+        {"JPEG progressive", progressiveJpeg(colour), FormatCode::Jpeg, false, w, h,
+         3 * n + 24 * 128},
         // The image, plus the 32-bit fourth-byte plane and its alpha plane when asked for,
         // plus the RLE index plane.
         {"bitmap 24-bit", encodeBitmapFile(colour, p24), FormatCode::Bitmap, false, w, h, 3 * n},
@@ -173,9 +182,11 @@ TEST(DecodeLimits, AnImageOnePixelLargerThanTheLimitIsRefused) {
     p.decodeLimits.maxPixels = 1000;
     Image img;
     EXPECT_EQ(decodePng(encodePng(test::gradientImage(40, 25), p), img, p), LoadResult::Loaded);
-    EXPECT_EQ(decodeJpeg(encodeJpeg(test::gradientImage(40, 25), p, 90), img, p), LoadResult::Loaded);
+    EXPECT_EQ(decodeJpeg(encodeJpeg(test::gradientImage(40, 25), p, 90), img, p),
+              LoadResult::Loaded);
     EXPECT_EQ(decodePng(encodePng(test::gradientImage(1001, 1), p), img, p), LoadResult::TooLarge);
-    EXPECT_EQ(decodeJpeg(encodeJpeg(test::gradientImage(1001, 1), p, 90), img, p), LoadResult::TooLarge);
+    EXPECT_EQ(decodeJpeg(encodeJpeg(test::gradientImage(1001, 1), p, 90), img, p),
+              LoadResult::TooLarge);
     EXPECT_EQ(img.width(), 40);
 }
 
@@ -192,7 +203,8 @@ TEST(DecodeLimits, SmallStreamsClaimingHugeImagesAreTooLargeAtTheDefaults) {
     // A complete JPEG whose frame header is patched to 8,192 x 8,193.
     Bytes8 jpegOver = encodeJpeg(test::photoImage(256, 256), pair(3, 8), 100);
     const std::uint8_t sofMarker[] = {0xFF, 0xC0};
-    const auto sof = std::search(jpegOver.begin(), jpegOver.end(), std::begin(sofMarker), std::end(sofMarker));
+    const auto sof =
+        std::search(jpegOver.begin(), jpegOver.end(), std::begin(sofMarker), std::end(sofMarker));
     ASSERT_NE(sof, jpegOver.end());
     const std::size_t at = static_cast<std::size_t>(sof - jpegOver.begin());
     jpegOver[at + 5] = 0x20;  // height 8193
@@ -229,7 +241,8 @@ TEST(DecodeLimits, SmallStreamsClaimingHugeImagesAreTooLargeAtTheDefaults) {
         Image img;
         TIOParamsVals p;
         p.isResource = c.resource;
-        EXPECT_EQ(loadFromMemory(c.stream.data(), c.stream.size(), c.code, img, p), LoadResult::TooLarge);
+        EXPECT_EQ(loadFromMemory(c.stream.data(), c.stream.size(), c.code, img, p),
+                  LoadResult::TooLarge);
         EXPECT_TRUE(img.isEmpty());
     }
 }

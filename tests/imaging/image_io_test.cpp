@@ -35,13 +35,17 @@ TEST(LoadFromMemory, BitmapResourceFlagSelectsHeaderlessOrFileLayout) {
     Image img;
     TIOParamsVals p;
     p.isResource = true;
-    ASSERT_EQ(loadFromMemory(resource.data(), resource.size(), FormatCode::Bitmap, img, p), LoadResult::Loaded);
+    ASSERT_EQ(loadFromMemory(resource.data(), resource.size(), FormatCode::Bitmap, img, p),
+              LoadResult::Loaded);
     EXPECT_EQ(p.fileType, FormatCode::Bitmap);
     EXPECT_EQ(img.pixel(2, 1), src.pixel(2, 1));
-    EXPECT_NE(loadFromMemory(file.data(), file.size(), FormatCode::Bitmap, img, p), LoadResult::Loaded);
+    EXPECT_NE(loadFromMemory(file.data(), file.size(), FormatCode::Bitmap, img, p),
+              LoadResult::Loaded);
     p.isResource = false;
-    ASSERT_EQ(loadFromMemory(file.data(), file.size(), FormatCode::Bitmap, img, p), LoadResult::Loaded);
-    EXPECT_NE(loadFromMemory(resource.data(), resource.size(), FormatCode::Bitmap, img, p), LoadResult::Loaded);
+    ASSERT_EQ(loadFromMemory(file.data(), file.size(), FormatCode::Bitmap, img, p),
+              LoadResult::Loaded);
+    EXPECT_NE(loadFromMemory(resource.data(), resource.size(), FormatCode::Bitmap, img, p),
+              LoadResult::Loaded);
 }
 
 TEST(SaveToFile, UnwritableExtensionNamesItAndWritesNothing) {

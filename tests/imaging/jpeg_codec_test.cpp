@@ -20,7 +20,8 @@ TEST(JpegDecode, StreamCutShortIsCorruptNotAGreyFilledImage) {
 
     // Cut inside the entropy-coded rows: libjpeg pads the rest with grey and warns.
     for (const std::size_t keep : {whole.size() / 2, whole.size() - 64}) {
-        const std::vector<std::uint8_t> cut(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(keep));
+        const std::vector<std::uint8_t> cut(whole.begin(),
+                                            whole.begin() + static_cast<std::ptrdiff_t>(keep));
         Image kept = test::gradientImage(3, 2);
         TIOParamsVals q;
         EXPECT_EQ(decodeJpeg(cut, kept, q), LoadResult::Corrupt) << keep;
@@ -30,7 +31,8 @@ TEST(JpegDecode, StreamCutShortIsCorruptNotAGreyFilledImage) {
 
     // The same through a file.
     test::TempDir dir;
-    const std::vector<std::uint8_t> half(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(whole.size() / 2));
+    const std::vector<std::uint8_t> half(
+        whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(whole.size() / 2));
     test::writeFile(dir.file("cut.jpg"), half);
     EXPECT_EQ(loadFromFile(dir.str("cut.jpg"), img, p), LoadResult::Corrupt);
 }
