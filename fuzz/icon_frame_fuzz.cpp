@@ -17,7 +17,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (data[0] & 4) params.backgroundColor = tess::Rgb{0, 0, 0};
     params.imageIndex = static_cast<std::int8_t>(data[1]);
     const bool cursor = (data[0] & 2) != 0;
-    if (tess::ReadIconFrame(std::span(data + 2, size - 2), image, params, cursor)) {
+    if (tess::ReadIconFrame(std::span(data + 2, size - 2), image, params, cursor) == tess::LoadResult::Loaded) {
         // Touch every pixel so that a size mismatch shows up under the sanitizers.
         unsigned sum = 0;
         for (int y = 0; y < image.height(); ++y)

@@ -18,7 +18,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     tess::TIOParamsVals params;
     params.isResource = (data[0] & 8) != 0;
     params.bmpAlphaFromFourthByte = (data[0] & 16) != 0;
-    if (tess::loadFromMemory(data + 1, size - 1, code, image, params)) {
+    if (tess::loadFromMemory(data + 1, size - 1, code, image, params) == tess::LoadResult::Loaded) {
         unsigned sum = 0;
         for (int y = 0; y < image.height(); ++y)
             for (int x = 0; x < image.width(); ++x) sum += image.pixel(x, y).g + image.alpha(x, y);

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "cli/cli_commands.h"
+#include "extraction/detail_texts.h"
 #include "iconfile/icon_codec.h"
 #include "imaging/file_io.h"
 #include "imaging/image_io.h"
@@ -46,12 +47,6 @@ bool isHelp(const Args& args) {
     return false;
 }
 
-// "RGBA 32 bit" for depth 32, else "RGB <d> bit", as the icon viewer shows a frame.
-std::string depthText(const TIOParamsVals& p) {
-    const int depth = p.colorDepth();
-    return depth == 32 ? "RGBA 32 bit" : "RGB " + std::to_string(depth) + " bit";
-}
-
 // A decimal frame number: digits only, at most 5 (an icon file holds at most 65535 frames).
 bool parseFrame(const std::string& text, int& frame) {
     if (text.empty() || text.size() > 5) return false;
@@ -79,9 +74,12 @@ int runFrames(const Args& args) {
             Image image;
             TIOParamsVals params;
             params.imageIndex = k;
-            if (!loadFromFile(file, image, params))
-                return fail(1, "cannot decode frame " + std::to_string(k + 1) + " of \"" + file + "\"");
-            std::printf("%d\t%d x %d\t%s\n", k + 1, image.width(), image.height(), depthText(params).c_str());
+            const LoadResult result = loadFromFile(file, image, params);
+            if (result != LoadResult::Loaded)
+                return fail(1, "cannot decode frame " + std::to_string(k + 1) + " of \"" + file +
+                                   "\": " + loadFailureText(result, params.decodeLimits));
+            std::printf("%d\t%d x %d\t%s\n", k + 1, image.width(), image.height(),
+                        colorText(params.colorDepth()).c_str());
         }
     } catch (const Error& e) {
         return fail(2, e.what());
@@ -113,7 +111,7 @@ int runConvert(const Args& args) {
     const std::string inExt = lowerExtension(input), outExt = lowerExtension(output);
     if (formatCodeForExtension(inExt) == FormatCode::None)
         return usageError("convert", "\"" + input + "\": unknown image file extension \"" + inExt + "\"");
-    const int outCode = formatCodeForExtension(outExt);
+    const FormatCode::Code outCode = formatCodeForExtension(outExt);
     if (outCode == FormatCode::None || outCode == FormatCode::Cursor)
         return usageError("convert", "cannot write \"" + output + "\": the extension \"" + outExt +
                                              "\" is not an image format this program writes");
@@ -121,11 +119,12 @@ int runConvert(const Args& args) {
         Image image;
         TIOParamsVals params;
         params.imageIndex = frame;
-        if (!loadFromFile(input, image, params)) {
-            if (!params.aborted)
-                return fail(1, "\"" + input + "\" has no frame " + std::to_string(frame));
-            return fail(1, "cannot decode \"" + input + "\"");
-        }
+        const LoadResult result = loadFromFile(input, image, params);
+        if (result == LoadResult::FrameMissing)
+            return fail(1, "\"" + input + "\" has no frame " + std::to_string(frame));
+        if (result != LoadResult::Loaded)
+            return fail(1, "cannot decode \"" + input +
+                               "\": " + loadFailureText(result, params.decodeLimits));
         if (outCode == FormatCode::Icon) {
             // As Save As does: one frame of the image's own size and colour depth.
             params.icoSizes[0] = IconSize{image.width(), image.height()};

@@ -57,20 +57,20 @@ CommandStates statesForLeaf(const LeafFacts& f) {
     s.saveAllGroupIconsButton = s.saveAllGroupIconsMenu = s.popupSaveAllGroupIcons =
         f.hasGroupType;
     switch (f.formatCode) {
-    case 6:
+    case FormatCode::Icon:
         s.saveAsButton = s.saveImageAsMenu = true;
         s.saveSelectedGroupIconMenu = s.popupSaveSelectedGroupIcon = true;
         // A single "Icon" resource: the button follows the menu item that runs the same
         // command, instead of keeping whatever the previous selection left.
         s.saveSelectedGroupIconButton = true;
         break;
-    case 5:
-    case 8:
+    case FormatCode::Bitmap:
+    case FormatCode::Png:
         s.saveAsButton = s.saveImageAsMenu = true;
         s.saveSelectedGroupIconButton = false;
         s.saveSelectedGroupIconMenu = s.popupSaveSelectedGroupIcon = false;
         break;
-    default:  // 7 (cursors are previewed but not saved one by one) and 0
+    default:  // Cursor (cursors are previewed but not saved one by one) and None
         s.saveAsButton = s.saveImageAsMenu = false;
         s.saveSelectedGroupIconButton = false;
         s.saveSelectedGroupIconMenu = s.popupSaveSelectedGroupIcon = false;

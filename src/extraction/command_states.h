@@ -8,6 +8,8 @@
 #include <optional>
 #include <string>
 
+#include "imaging/io_params.h"
+
 namespace tess {
 
 struct CommandStates {
@@ -53,7 +55,7 @@ CommandStates statesAfterCountsRefresh(const ModuleCounts& counts);
 // A resource-tree node that carries a bookmark and has no children was selected.
 struct LeafFacts {
     std::string typeName;         // text name of the bookmark's type
-    int formatCode = 0;           // format code of that type (5, 6, 7, 8 or 0)
+    FormatCode::Code formatCode = FormatCode::None;  // previewFormatCode of that type
     bool listHasSelection = false;
     bool hasGroupType = false;    // HasGroupIconType || HasGroupCursorType of the list item
     int extractable = 0;          // CountExtractable of the list item

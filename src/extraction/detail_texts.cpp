@@ -1,24 +1,22 @@
 #include "extraction/detail_texts.h"
 
 #include "extraction/name_routines.h"
+#include "extraction/resource_tree_model.h"
 #include "platform/paths.h"
 
 namespace tess {
 
-int previewFormatCode(std::string_view t) {
-    if (t == "GroupIcon" || t == "Icon") return 6;
-    if (t == "GroupCursor" || t == "Cursor") return 7;
-    if (t == "Bitmap") return 5;
-    if (t == "PNG") return 8;
-    return 0;
+FormatCode::Code previewFormatCode(std::string_view t) {
+    if (t == "Image") return FormatCode::None;
+    return typeFormatCode(t);
 }
 
 std::string previewKindText(int formatCode) {
     switch (formatCode) {
-    case 6: return "Icon";
-    case 7: return "Cursor";
-    case 5: return "Bitmap";
-    case 8: return "PNG";
+    case FormatCode::Icon: return "Icon";
+    case FormatCode::Cursor: return "Cursor";
+    case FormatCode::Bitmap: return "Bitmap";
+    case FormatCode::Png: return "PNG";
     default: return {};
     }
 }
@@ -33,6 +31,12 @@ std::string shortDimensionText(std::int32_t width, std::int32_t height) {
 
 std::string colorText(std::int32_t depth) {
     return (depth == 32 ? "RGBA " : "RGB ") + std::to_string(depth) + " bit";
+}
+
+std::string failedLoadText(LoadResult result) {
+    std::string text = loadResultText(result);
+    if (!text.empty() && text[0] >= 'a' && text[0] <= 'z') text[0] = static_cast<char>(text[0] - 'a' + 'A');
+    return text;
 }
 
 std::string rootFolderHint(std::string_view root) {

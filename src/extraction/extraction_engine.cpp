@@ -44,8 +44,9 @@ std::optional<std::string> decodeResource(const std::uint8_t* data, std::int32_t
     if (data == nullptr || size <= 0) return std::string("no data");
     out.params = TIOParamsVals{};
     out.params.isResource = true;
-    if (!loadFromMemory(data, static_cast<std::size_t>(size), formatCode, out.image, out.params))
-        return std::string("does not decode");
+    const LoadResult result =
+        loadFromMemory(data, static_cast<std::size_t>(size), formatCode, out.image, out.params);
+    if (result != LoadResult::Loaded) return loadResultText(result);
     return std::nullopt;
 }
 

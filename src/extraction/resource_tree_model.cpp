@@ -18,9 +18,7 @@ std::string extensionWord(std::string_view modulePath) {
     return asciiUpperCase(DropFirstChar(std::string_view(name).substr(dot)));
 }
 
-bool hasSingleImageNodes(int formatCode) {
-    return formatCode == 5 || formatCode == 6 || formatCode == 7 || formatCode == 8;
-}
+bool hasSingleImageNodes(FormatCode::Code formatCode) { return formatCode != FormatCode::None; }
 
 }  // namespace
 
@@ -62,12 +60,12 @@ std::string typeKindWord(std::string_view typeName) {
     return {};
 }
 
-int typeFormatCode(std::string_view typeName) {
-    if (typeName == "GroupIcon" || typeName == "Icon") return 6;
-    if (typeName == "GroupCursor" || typeName == "Cursor") return 7;
-    if (typeName == "Bitmap" || typeName == "Image") return 5;
-    if (typeName == "PNG") return 8;
-    return 0;
+FormatCode::Code typeFormatCode(std::string_view typeName) {
+    if (typeName == "GroupIcon" || typeName == "Icon") return FormatCode::Icon;
+    if (typeName == "GroupCursor" || typeName == "Cursor") return FormatCode::Cursor;
+    if (typeName == "Bitmap" || typeName == "Image") return FormatCode::Bitmap;
+    if (typeName == "PNG") return FormatCode::Png;
+    return FormatCode::None;
 }
 
 std::string frameNodeText(std::int32_t width, std::int32_t height, std::int32_t bitCount) {
@@ -99,7 +97,7 @@ ResourceTree BuildResourceTree(TIEModuleResources& reader, std::string_view modu
         const int typeNode = tree.addNode(-1, typeName);
         if (typeNode < 0) return tree;
         const bool group = reader.IsGroupType(t);
-        const int formatCode = typeFormatCode(typeName);
+        const FormatCode::Code formatCode = typeFormatCode(typeName);
         // The kind word is the one of this type. A file-list scan could carry the word of
         // an earlier group type over to later single-resource types; that stray word in
         // the node text helps nobody, so each type uses its own.

@@ -15,6 +15,7 @@
 #include <string_view>
 #include <vector>
 
+#include "imaging/io_params.h"
 #include "resources/module_resources.h"
 
 namespace tess {
@@ -69,9 +70,10 @@ ResourceTree BuildResourceTree(TIEModuleResources& reader, std::string_view modu
 // Cursor), "Bitmap", "Png" (PNG), "" for any other type. Case-sensitive.
 std::string typeKindWord(std::string_view typeName);
 
-// Image format code by the type's text name: 6 GroupIcon/Icon, 7 GroupCursor/Cursor,
-// 5 Bitmap/Image, 8 PNG, 0 for any other type. Case-sensitive ("IMAGE" gives 0).
-int typeFormatCode(std::string_view typeName);
+// Image format code by the type's text name: Icon for GroupIcon/Icon, Cursor for
+// GroupCursor/Cursor, Bitmap for Bitmap/Image, Png for PNG, None for any other type.
+// Case-sensitive ("IMAGE" gives None). The preview has its own table (previewFormatCode).
+FormatCode::Code typeFormatCode(std::string_view typeName);
 
 // "48 x 48 32-bit".
 std::string frameNodeText(std::int32_t width, std::int32_t height, std::int32_t bitCount);

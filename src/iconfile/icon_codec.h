@@ -3,9 +3,10 @@
 //
 // Trust: icon bytes are untrusted and read only through bounds-checked readers. A frame
 // that cannot be decoded (cut short, bad header, depth not worked out, corrupt PNG) gives
-// an aborted load: ReadIconFrame returns false and sets params.aborted, and the image keeps
-// its pixels. A frame index outside the directory returns false without the aborted
-// state. File errors raise tess::Error with the messages "Cannot create file \"%s\". %s",
+// LoadResult::Corrupt, one beyond params.decodeLimits LoadResult::TooLarge (measured
+// before the frame is allocated), a frame index outside the directory
+// LoadResult::FrameMissing; in each case the image keeps its pixels. File errors raise
+// tess::Error with the messages "Cannot create file \"%s\". %s",
 // "Cannot open file \"%s\". %s" and "Cannot write file \"%s\". %s"; empty images and
 // invalid output sizes are refused before the file is created.
 #pragma once
@@ -16,6 +17,7 @@
 
 #include "imaging/image.h"
 #include "imaging/io_params.h"
+#include "imaging/load_result.h"
 
 namespace tess {
 
@@ -42,8 +44,8 @@ void WriteIconSizes(const std::string& fileName, const Image& image, const TIOPa
 // `cursor`, a raw cursor resource starting with its hotspot); otherwise an icon file whose
 // frame params.imageIndex is decoded (a file starting with "BM" is decoded as a bitmap).
 // Sets width, height, bits per sample, samples per pixel, resolution and colour map.
-bool ReadIconFrame(std::span<const std::uint8_t> stream, Image& image, TIOParamsVals& params,
-                   bool cursor = false);
+LoadResult ReadIconFrame(std::span<const std::uint8_t> stream, Image& image, TIOParamsVals& params,
+                         bool cursor = false);
 
 // The header's frame count; 0 for a file shorter than the 6-byte header.
 std::int32_t CountIconFrames(const std::string& fileName);

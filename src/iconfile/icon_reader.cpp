@@ -31,11 +31,6 @@ struct Entry {
     int bitCount = 0;
 };
 
-bool abortLoad(TIOParamsVals& params) {
-    params.aborted = true;
-    return false;
-}
-
 bool isPng(Bytes frame) {
     return frame.size() >= 8 && std::equal(kPngSignature, kPngSignature + 8, frame.begin());
 }
@@ -50,16 +45,16 @@ int bitsForColourCount(int count) {
 bool maskBit(const std::uint8_t* maskRow, int x) { return (maskRow[x >> 3] >> (7 - (x & 7))) & 1; }
 
 // Decodes the bitmap form of a frame (`frame` starts at its information header).
-bool decodeBitmapFrame(Bytes frame, const Entry& entryIn, bool raw, bool cursor, Image& image,
-                       TIOParamsVals& params) {
+LoadResult decodeBitmapFrame(Bytes frame, const Entry& entryIn, bool raw, bool cursor, Image& image,
+                             TIOParamsVals& params) {
     auto headerSize = readU32(frame, 0);
     auto hw = readI32(frame, 4), hh = readI32(frame, 8);
     auto bitCount = readU16(frame, 14);
     auto ppmX = readI32(frame, 24), ppmY = readI32(frame, 28);
-    if (!headerSize || !hw || !hh || !bitCount || !ppmX || !ppmY) return abortLoad(params);
+    if (!headerSize || !hw || !hh || !bitCount || !ppmX || !ppmY) return LoadResult::Corrupt;
     if (*headerSize != 40 && *headerSize != 52 && *headerSize != 56 && *headerSize != 108 &&
         *headerSize != 124)
-        return abortLoad(params);
+        return LoadResult::Corrupt;
 
     Entry entry = entryIn;
     if (raw) {
@@ -71,7 +66,7 @@ bool decodeBitmapFrame(Bytes frame, const Entry& entryIn, bool raw, bool cursor,
     int depth = *bitCount;
     if (depth == 0) depth = entry.bitCount;
     if (depth == 0) depth = bitsForColourCount(entry.colourCount);
-    if (depth == 0) return abortLoad(params);
+    if (depth == 0) return LoadResult::Corrupt;
 
     int w = entry.width != 0 ? entry.width : *hw;
     int h = entry.height != 0 ? entry.height : *hh / 2;
@@ -79,14 +74,22 @@ bool decodeBitmapFrame(Bytes frame, const Entry& entryIn, bool raw, bool cursor,
         w = *hw;
         h = *hh / 2;
     }
-    if (w <= 0 || h <= 0 || !Image::sizeAllowed(w, h)) return abortLoad(params);
+    if (w <= 0 || h <= 0) return LoadResult::Corrupt;
+    // Pixel memory: the image with an alpha plane, and the alpha plane built beside it.
+    const std::uint64_t pixelCount = static_cast<std::uint64_t>(w) * static_cast<std::uint64_t>(h);
+    const std::uint64_t bytes =
+        Image::storageBytes(w, h, depth == 1 ? PixelFormat::BlackWhite1 : PixelFormat::Bgr24,
+                            true) +
+        pixelCount;
+    if (!params.decodeLimits.allows(pixelCount, bytes) || !Image::sizeAllowed(w, h))
+        return LoadResult::TooLarge;
 
     std::size_t pos = *headerSize;
     std::vector<Rgb> colourMap;
     if (depth <= 8) {
         const std::size_t count = std::size_t{1} << depth;
         auto table = subspan(frame, pos, 4 * count);
-        if (!table) return abortLoad(params);
+        if (!table) return LoadResult::Corrupt;
         colourMap.resize(count);
         for (std::size_t i = 0; i < count; ++i)
             colourMap[i] = Rgb{(*table)[4 * i], (*table)[4 * i + 1], (*table)[4 * i + 2]};
@@ -101,9 +104,9 @@ bool decodeBitmapFrame(Bytes frame, const Entry& entryIn, bool raw, bool cursor,
     const std::uint64_t maskBytes = maskStride * static_cast<std::uint64_t>(h);
     // The colour rows must be present, also for a depth that is not decoded: this keeps
     // the image's allocation proportional to the input.
-    if (colourBytes > frame.size()) return abortLoad(params);
+    if (colourBytes > frame.size()) return LoadResult::Corrupt;
     const std::optional<Bytes> colourRows = subspan(frame, pos, static_cast<std::size_t>(colourBytes));
-    if (!colourRows) return abortLoad(params);
+    if (!colourRows) return LoadResult::Corrupt;
     const std::optional<Bytes> maskRows =
         subspan(frame, pos + static_cast<std::size_t>(colourBytes), static_cast<std::size_t>(maskBytes));
 
@@ -200,48 +203,42 @@ bool decodeBitmapFrame(Bytes frame, const Entry& entryIn, bool raw, bool cursor,
     params.dpiX = dpiFromPixelsPerMetre(*ppmX, kDefaultDpi);
     params.dpiY = dpiFromPixelsPerMetre(*ppmY, kDefaultDpi);
     params.colorMap = std::move(colourMap);
-    return true;
+    return LoadResult::Loaded;
 }
 
 }  // namespace
 
-bool ReadIconFrame(std::span<const std::uint8_t> stream, Image& image, TIOParamsVals& params,
-                   bool cursor) {
+LoadResult ReadIconFrame(std::span<const std::uint8_t> stream, Image& image, TIOParamsVals& params,
+                         bool cursor) {
     image.removeAlpha();
-    params.aborted = false;
     Bytes frame;
     Entry entry;
     const bool raw = params.isResource;
     if (raw) {
         // A cursor resource starts with its hotspot: x and y, 16 bits each.
         const std::size_t skip = cursor ? 4 : 0;
-        if (stream.size() < skip) return abortLoad(params);
+        if (stream.size() < skip) return LoadResult::Corrupt;
         frame = stream.subspan(skip);
     } else {
-        if (stream.size() >= 2 && stream[0] == 'B' && stream[1] == 'M') {
-            if (!decodeBitmap(stream, false, image, params)) return abortLoad(params);
-            return true;
-        }
+        if (stream.size() >= 2 && stream[0] == 'B' && stream[1] == 'M')
+            return decodeBitmap(stream, false, image, params);
         auto count = readU16(stream, 4);
-        if (!count) return abortLoad(params);
+        if (!count) return LoadResult::Corrupt;
         const int i = params.imageIndex;
-        if (i < 0 || i >= *count) return false;  // nothing decoded; the image keeps its pixels
+        if (i < 0 || i >= *count) return LoadResult::FrameMissing;  // the image keeps its pixels
         const std::size_t at = icon::kHeaderBytes + icon::kEntryBytes * static_cast<std::size_t>(i);
         auto e = subspan(stream, at, icon::kEntryBytes);
-        if (!e) return abortLoad(params);
+        if (!e) return LoadResult::Corrupt;
         entry.width = (*e)[0];
         entry.height = (*e)[1];
         entry.colourCount = (*e)[2];
         entry.bitCount = *readU16(*e, 6);
         const std::uint32_t offset = *readU32(*e, 12);
-        if (offset >= stream.size()) return abortLoad(params);
+        if (offset >= stream.size()) return LoadResult::Corrupt;
         frame = stream.subspan(offset);
     }
-    if (isPng(frame)) {
-        if (!decodePng(frame, image, params)) return abortLoad(params);
-        return true;
-    }
-    if (frame.size() < icon::kInfoHeaderBytes) return abortLoad(params);
+    if (isPng(frame)) return decodePng(frame, image, params);
+    if (frame.size() < icon::kInfoHeaderBytes) return LoadResult::Corrupt;
     return decodeBitmapFrame(frame, entry, raw, cursor, image, params);
 }
 

@@ -162,34 +162,34 @@ void paramsForBitCount(int bitCount, TIOParamsVals& p) {
 
 }  // namespace
 
-bool decodeBitmap(Bytes data, bool resource, Image& image, TIOParamsVals& params) {
+LoadResult decodeBitmap(Bytes data, bool resource, Image& image, TIOParamsVals& params) {
     std::size_t dibStart = 0;
     std::optional<std::uint32_t> pixelOffset;
     if (!resource) {
-        if (data.size() < 14 || data[0] != 'B' || data[1] != 'M') return false;
+        if (data.size() < 14 || data[0] != 'B' || data[1] != 'M') return LoadResult::Corrupt;
         pixelOffset = readU32(data, 10);
         dibStart = 14;
     }
     const Bytes dib = data.subspan(dibStart);
     const auto header = readHeader(dib);
-    if (!header) return false;
+    if (!header) return LoadResult::Corrupt;
     const DibHeader& h = *header;
 
-    if (h.width <= 0 || h.height == 0 || h.height == INT32_MIN) return false;
+    if (h.width <= 0 || h.height == 0 || h.height == INT32_MIN) return LoadResult::Corrupt;
     const bool topDown = h.height < 0;
     const int width = h.width;
     const int height = topDown ? -h.height : h.height;
-    if (!Image::sizeAllowed(width, height)) return false;
 
     const int bc = h.bitCount;
-    if (bc != 1 && bc != 2 && bc != 4 && bc != 8 && bc != 16 && bc != 24 && bc != 32) return false;
+    if (bc != 1 && bc != 2 && bc != 4 && bc != 8 && bc != 16 && bc != 24 && bc != 32)
+        return LoadResult::Corrupt;
     const bool rle = h.compression == kRle8 || h.compression == kRle4;
-    if (h.compression == kRle8 && bc != 8) return false;
-    if (h.compression == kRle4 && bc != 4) return false;
+    if (h.compression == kRle8 && bc != 8) return LoadResult::Corrupt;
+    if (h.compression == kRle4 && bc != 4) return LoadResult::Corrupt;
     const bool bitFields = h.compression == kBitFields || h.compression == kAlphaBitFields;
-    if (bitFields && bc != 16 && bc != 32) return false;
-    if (!rle && !bitFields && h.compression != kRgb) return false;
-    if (rle && topDown) return false;
+    if (bitFields && bc != 16 && bc != 32) return LoadResult::Corrupt;
+    if (!rle && !bitFields && h.compression != kRgb) return LoadResult::Corrupt;
+    if (rle && topDown) return LoadResult::Corrupt;
 
     // Masks after a 40-byte header.
     std::size_t pos = h.headerSize;
@@ -198,7 +198,7 @@ bool decodeBitmap(Bytes data, bool resource, Image& image, TIOParamsVals& params
         const int count = h.compression == kAlphaBitFields ? 4 : 3;
         for (int i = 0; i < count; ++i) {
             auto m = readU32(dib, pos);
-            if (!m) return false;
+            if (!m) return LoadResult::Corrupt;
             masks[i] = *m;
             pos += 4;
         }
@@ -209,7 +209,7 @@ bool decodeBitmap(Bytes data, bool resource, Image& image, TIOParamsVals& params
     if (tableCount == 0 && bc <= 8) tableCount = 1u << bc;
     const std::size_t entry = h.core ? 3 : 4;
     auto table = subspan(dib, pos, tableCount * entry);
-    if (!table) return false;
+    if (!table) return LoadResult::Corrupt;
     std::vector<Rgb> palette(tableCount);
     for (std::uint32_t i = 0; i < tableCount; ++i) {
         const std::uint8_t* e = table->data() + i * entry;
@@ -223,28 +223,41 @@ bool decodeBitmap(Bytes data, bool resource, Image& image, TIOParamsVals& params
     }
     const Bytes rows = data.subspan(std::min(rowsStart, data.size()));
 
+    const bool blackWhite = bc == 1 && palette.size() >= 2 &&
+                            ((palette[0] == Rgb{0, 0, 0} && palette[1] == Rgb{255, 255, 255}) ||
+                             (palette[0] == Rgb{255, 255, 255} && palette[1] == Rgb{0, 0, 0}));
+    const bool invert = blackWhite && palette[0] == Rgb{255, 255, 255};
+    const PixelFormat format = blackWhite ? PixelFormat::BlackWhite1 : PixelFormat::Bgr24;
+    // Pixel memory: the image (with an alpha plane when 32-bit pixels may carry alpha),
+    // the 32-bit candidate alpha plane, and the RLE index plane.
+    const std::uint64_t pixelCount =
+        static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(height);
+    const bool wide = bc == 32;
+    const std::uint64_t bytes =
+        Image::storageBytes(width, height, format, wide && params.bmpAlphaFromFourthByte) +
+        (wide ? pixelCount : 0) + (rle ? pixelCount : 0);
+    if (!params.decodeLimits.allows(pixelCount, bytes) || !Image::sizeAllowed(width, height))
+        return LoadResult::TooLarge;
+
     const std::uint64_t stride = (static_cast<std::uint64_t>(width) * bc + 31) / 32 * 4;
     std::vector<std::uint8_t> rleIndex;
     if (rle) {
         if (static_cast<std::int64_t>(width) * height >
             kRleFreePixels + static_cast<std::int64_t>(rows.size()) * kRlePixelsPerByte)
-            return false;
-        if (!decodeRle(rows, width, height, h.compression == kRle4, rleIndex)) return false;
+            return LoadResult::Corrupt;
+        if (!decodeRle(rows, width, height, h.compression == kRle4, rleIndex))
+            return LoadResult::Corrupt;
     } else {
         // The last row needs its pixels only, not its padding.
         const std::uint64_t lastRow = (static_cast<std::uint64_t>(width) * bc + 7) / 8;
-        if (stride * static_cast<std::uint64_t>(height - 1) + lastRow > rows.size()) return false;
+        if (stride * static_cast<std::uint64_t>(height - 1) + lastRow > rows.size())
+            return LoadResult::Corrupt;
     }
 
     auto colour = [&](std::uint32_t index) {
         return index < palette.size() ? palette[index] : Rgb{0, 0, 0};
     };
-    const bool blackWhite = bc == 1 && palette.size() >= 2 &&
-                            ((palette[0] == Rgb{0, 0, 0} && palette[1] == Rgb{255, 255, 255}) ||
-                             (palette[0] == Rgb{255, 255, 255} && palette[1] == Rgb{0, 0, 0}));
-    const bool invert = blackWhite && palette[0] == Rgb{255, 255, 255};
-
-    Image out(width, height, blackWhite ? PixelFormat::BlackWhite1 : PixelFormat::Bgr24);
+    Image out(width, height, format);
     if (!rle && h.compression == kRgb && bc == 16) {
         masks[0] = 0x7C00;
         masks[1] = 0x03E0;
@@ -337,7 +350,7 @@ bool decodeBitmap(Bytes data, bool resource, Image& image, TIOParamsVals& params
     } else {
         params.colorMap.clear();
     }
-    return true;
+    return LoadResult::Loaded;
 }
 
 std::vector<std::uint8_t> encodeBitmapFile(const Image& image, const TIOParamsVals& params) {

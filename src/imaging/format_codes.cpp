@@ -5,7 +5,7 @@
 
 namespace tess {
 
-int formatCodeForExtension(const std::string& extension) {
+FormatCode::Code formatCodeForExtension(const std::string& extension) {
     std::string e = extension;
     if (!e.empty() && e[0] == '.') e.erase(0, 1);
     for (char& c : e) {

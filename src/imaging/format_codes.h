@@ -3,10 +3,12 @@
 
 #include <string>
 
+#include "imaging/io_params.h"
+
 namespace tess {
 
 // Format code registered for an extension given with or without its dot, any case
 // (".bmp" 5, ".ico" 6, ".cur" 7, ".png" 8, ".jpg"/".jpeg" 3); 0 when unknown.
-int formatCodeForExtension(const std::string& extension);
+FormatCode::Code formatCodeForExtension(const std::string& extension);
 
 }  // namespace tess

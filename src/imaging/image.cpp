@@ -24,6 +24,13 @@ bool Image::sizeAllowed(int width, int height) {
     return static_cast<std::int64_t>(width) <= kMaxPixels / height;
 }
 
+std::uint64_t Image::storageBytes(int width, int height, PixelFormat format, bool withAlpha) {
+    if (width <= 0 || height <= 0) return 0;
+    const auto h = static_cast<std::uint64_t>(height);
+    const std::uint64_t pixels = static_cast<std::uint64_t>(rowBytesFor(width, format)) * h;
+    return pixels + (withAlpha ? static_cast<std::uint64_t>(width) * h : 0);
+}
+
 Image::Image(int width, int height, PixelFormat format) { reset(width, height, format); }
 
 void Image::reset(int width, int height, PixelFormat format) {

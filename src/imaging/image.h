@@ -6,7 +6,8 @@
 // kMaxPixels so that no allocation is driven by an unchecked dimension; creating a larger
 // image raises tess::Error. This library (tess_imaging) also holds the bitmap, PNG and JPEG
 // codecs, the colour quantizer and resampling; each decoder treats its bytes as untrusted
-// and reports malformed input by returning false.
+// and reports malformed input as LoadResult::Corrupt, images beyond its decode limits as
+// LoadResult::TooLarge (both measured before it allocates).
 #pragma once
 
 #include <cstdint>
@@ -27,6 +28,9 @@ public:
 
     // True when width x height is a size reset() accepts (both >= 0, product <= kMaxPixels).
     static bool sizeAllowed(int width, int height);
+    // Bytes an image of that size and format holds: its pixels, plus one byte per pixel
+    // for the alpha plane when `withAlpha`. Any non-negative size; no overflow below 2^31.
+    static std::uint64_t storageBytes(int width, int height, PixelFormat format, bool withAlpha);
     // The rule that maps a colour to black or white (luma >= 128 is white).
     static bool isLight(Rgb colour);
 

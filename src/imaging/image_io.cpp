@@ -10,32 +10,24 @@
 
 namespace tess {
 
-bool loadFromMemory(const std::uint8_t* data, std::size_t size, int formatCode, Image& image,
-                    TIOParamsVals& params) {
-    params.aborted = false;
-    if (!data || size == 0) {
-        params.aborted = true;
-        return false;
-    }
+LoadResult loadFromMemory(const std::uint8_t* data, std::size_t size, int formatCode, Image& image,
+                          TIOParamsVals& params) {
+    if (!data || size == 0) return LoadResult::Corrupt;
     const Bytes bytes(data, size);
-    bool ok = false;
+    LoadResult result = LoadResult::Corrupt;
     switch (formatCode) {
-        case FormatCode::Bitmap: ok = decodeBitmap(bytes, params.isResource, image, params); break;
-        case FormatCode::Icon: ok = ReadIconFrame(bytes, image, params, false); break;
-        case FormatCode::Cursor: ok = ReadIconFrame(bytes, image, params, true); break;
-        case FormatCode::Png: ok = decodePng(bytes, image, params); break;
-        case FormatCode::Jpeg: ok = decodeJpeg(bytes, image, params); break;
+        case FormatCode::Bitmap: result = decodeBitmap(bytes, params.isResource, image, params); break;
+        case FormatCode::Icon: result = ReadIconFrame(bytes, image, params, false); break;
+        case FormatCode::Cursor: result = ReadIconFrame(bytes, image, params, true); break;
+        case FormatCode::Png: result = decodePng(bytes, image, params); break;
+        case FormatCode::Jpeg: result = decodeJpeg(bytes, image, params); break;
         default: break;
     }
-    // An icon frame index outside the file decodes nothing without aborting.
-    const bool frameMissing = !ok && !params.aborted &&
-                              (formatCode == FormatCode::Icon || formatCode == FormatCode::Cursor);
-    if (!ok && !frameMissing) params.aborted = true;
-    if (ok) params.fileType = formatCode;
-    return ok;
+    if (result == LoadResult::Loaded) params.fileType = formatCode;
+    return result;
 }
 
-bool loadFromFile(const std::string& fileName, Image& image, TIOParamsVals& params) {
+LoadResult loadFromFile(const std::string& fileName, Image& image, TIOParamsVals& params) {
     const std::string ext = lowerExtension(fileName);
     const int code = formatCodeForExtension(ext);
     if (code == FormatCode::None)
@@ -45,10 +37,9 @@ bool loadFromFile(const std::string& fileName, Image& image, TIOParamsVals& para
     // A file always carries its header and directory.
     const bool resource = params.isResource;
     params.isResource = false;
-    const bool ok = loadFromMemory(bytes.data(), bytes.size(), code, image, params);
+    const LoadResult result = loadFromMemory(bytes.data(), bytes.size(), code, image, params);
     params.isResource = resource;
-    if (bytes.empty()) params.aborted = true;
-    return ok;
+    return result;
 }
 
 void saveToFile(const std::string& fileName, int formatCode, const Image& image,

@@ -9,16 +9,32 @@
 
 namespace tess {
 
-// Image format codes understood by load-from-memory and save-to-file.
+// Image format codes understood by load-from-memory and save-to-file. The values are the
+// codes the window keeps in TIOParamsVals::fileType and the name routines map to file
+// extensions, so the enumeration is unscoped and converts to int where a code is stored.
 namespace FormatCode {
-constexpr int None = 0;
-constexpr int Jpeg = 3;
-constexpr int Bitmap = 5;
-constexpr int Icon = 6;
-constexpr int Cursor = 7;
-constexpr int Png = 8;
-constexpr int ByExtension = -1;
+enum Code : int {
+    ByExtension = -1,  // save-to-file only: the writer follows the file name's extension
+    None = 0,
+    Jpeg = 3,
+    Bitmap = 5,
+    Icon = 6,
+    Cursor = 7,
+    Png = 8,
+};
 }  // namespace FormatCode
+
+// Bounds on one decode, measured from the image's header before anything is allocated:
+// `maxPixels` bounds width x height, `maxBytes` the pixel memory the decoder holds at
+// once (its own working rows or planes plus the finished image and its alpha plane), and
+// the preview's screen image. Larger images load as LoadResult::TooLarge.
+struct DecodeLimits {
+    std::uint64_t maxPixels = std::uint64_t{64} << 20;  // 64 megapixels
+    std::uint64_t maxBytes = std::uint64_t{512} << 20;  // 512 MiB
+    bool allows(std::uint64_t pixels, std::uint64_t bytes) const {
+        return pixels <= maxPixels && bytes <= maxBytes;
+    }
+};
 
 struct IconSize {
     int width = 0;
@@ -45,7 +61,7 @@ struct TIOParamsVals {
     // 32-bit bitmaps: take the fourth byte as alpha (only when some pixel has it non-zero).
     bool bmpAlphaFromFourthByte = false;
     int jpegQuality = 90;
-    bool aborted = false;  // the last load did not decode an image
+    DecodeLimits decodeLimits;
 
     int colorDepth() const { return bitsPerSample * samplesPerPixel; }
 };

@@ -65,6 +65,24 @@ bool readLines(jpeg_decompress_struct* cinfo, ErrorManager* err, JSAMPROW* rows)
     return true;
 }
 
+// Pixel memory of a decode: the image, plus libjpeg's whole-image coefficient buffer
+// (one 128-byte block per 8 x 8 samples of each component) for a progressive or
+// multi-scan stream. Valid after jpeg_read_header.
+std::uint64_t decodeBytes(const jpeg_decompress_struct& cinfo) {
+    std::uint64_t bytes = 3 * static_cast<std::uint64_t>(cinfo.output_width) * cinfo.output_height;
+    if (!jpeg_has_multiple_scans(const_cast<jpeg_decompress_struct*>(&cinfo))) return bytes;
+    auto roundUp = [](std::uint64_t v, std::uint64_t m) {
+        return m == 0 ? v : (v + m - 1) / m * m;
+    };
+    for (int c = 0; c < cinfo.num_components; ++c) {
+        const jpeg_component_info& comp = cinfo.comp_info[c];
+        bytes += roundUp(comp.width_in_blocks, static_cast<std::uint64_t>(comp.h_samp_factor)) *
+                 roundUp(comp.height_in_blocks, static_cast<std::uint64_t>(comp.v_samp_factor)) *
+                 sizeof(JBLOCK);
+    }
+    return bytes;
+}
+
 struct Decompressor {
     jpeg_decompress_struct cinfo{};
     ErrorManager err{};
@@ -73,25 +91,31 @@ struct Decompressor {
 
 }  // namespace
 
-bool decodeJpeg(Bytes data, Image& image, TIOParamsVals& params) {
-    if (data.size() < 4 || data[0] != 0xFF || data[1] != 0xD8) return false;
+LoadResult decodeJpeg(Bytes data, Image& image, TIOParamsVals& params) {
+    if (data.size() < 4 || data[0] != 0xFF || data[1] != 0xD8) return LoadResult::Corrupt;
     auto d = std::make_unique<Decompressor>();
     d->cinfo.err = jpeg_std_error(&d->err.base);
     d->err.base.error_exit = errorExit;
     d->err.base.output_message = outputMessage;
     if (!startDecompress(&d->cinfo, &d->err, data.data(), static_cast<unsigned long>(data.size())))
-        return false;
+        return LoadResult::Corrupt;
     const auto w = d->cinfo.output_width, h = d->cinfo.output_height;
-    if (w == 0 || h == 0 || w > INT32_MAX || h > INT32_MAX) return false;
-    if (!Image::sizeAllowed(static_cast<int>(w), static_cast<int>(h))) return false;
-    if (static_cast<std::uint64_t>(w) * h > kFreePixels + data.size() * kMaxPixelsPerByte) return false;
+    if (w == 0 || h == 0 || w > INT32_MAX || h > INT32_MAX) return LoadResult::Corrupt;
+    const std::uint64_t pixelCount = static_cast<std::uint64_t>(w) * h;
+    if (!params.decodeLimits.allows(pixelCount, decodeBytes(d->cinfo)) ||
+        !Image::sizeAllowed(static_cast<int>(w), static_cast<int>(h)))
+        return LoadResult::TooLarge;
+    if (pixelCount > kFreePixels + data.size() * kMaxPixelsPerByte) return LoadResult::Corrupt;
     const int components = d->cinfo.num_components;
-    if (!begin(&d->cinfo, &d->err) || d->cinfo.output_components != 3) return false;
+    if (!begin(&d->cinfo, &d->err) || d->cinfo.output_components != 3) return LoadResult::Corrupt;
 
     Image out(static_cast<int>(w), static_cast<int>(h), PixelFormat::Bgr24);
     std::vector<JSAMPROW> rows(h);
     for (JDIMENSION y = 0; y < h; ++y) rows[y] = out.row(static_cast<int>(y));
-    if (!readLines(&d->cinfo, &d->err, rows.data())) return false;
+    if (!readLines(&d->cinfo, &d->err, rows.data())) return LoadResult::Corrupt;
+    // libjpeg carries on past damage with a warning (a stream cut short is padded with
+    // grey, a bad entropy segment skipped); such an image is not the one stored.
+    if (d->err.base.num_warnings != 0) return LoadResult::Corrupt;
 
     image = std::move(out);
     params.width = static_cast<int>(w);
@@ -109,7 +133,7 @@ bool decodeJpeg(Bytes data, Image& image, TIOParamsVals& params) {
             params.dpiY = static_cast<int>(d->cinfo.Y_density * 2.54 + 0.5);
         }
     }
-    return true;
+    return LoadResult::Loaded;
 }
 
 namespace {

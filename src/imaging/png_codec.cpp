@@ -110,25 +110,35 @@ int dpiFromPhys(png_uint_32 ppm, int unit) {
 
 }  // namespace
 
-bool decodePng(Bytes data, Image& image, TIOParamsVals& params) {
-    if (data.size() < 8 || png_sig_cmp(data.data(), 0, 8) != 0) return false;
+LoadResult decodePng(Bytes data, Image& image, TIOParamsVals& params) {
+    if (data.size() < 8 || png_sig_cmp(data.data(), 0, 8) != 0) return LoadResult::Corrupt;
     ReadStructs s;
     s.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, errorFn, warningFn);
-    if (!s.png) return false;
+    if (!s.png) return LoadResult::Corrupt;
     s.info = png_create_info_struct(s.png);
-    if (!s.info) return false;
+    if (!s.info) return LoadResult::Corrupt;
     ReadSource src{data.data(), data.size(), 0};
     png_set_read_fn(s.png, &src, readFn);
 
     Header h;
-    if (!readHeader(s.png, s.info, &h)) return false;
-    if (h.width == 0 || h.height == 0 || h.width > INT32_MAX || h.height > INT32_MAX) return false;
+    if (!readHeader(s.png, s.info, &h)) return LoadResult::Corrupt;
+    if (h.width == 0 || h.height == 0 || h.width > INT32_MAX || h.height > INT32_MAX)
+        return LoadResult::Corrupt;
     const int w = static_cast<int>(h.width), ht = static_cast<int>(h.height);
-    if (!Image::sizeAllowed(w, ht)) return false;
+    const bool grey = (h.colourType & PNG_COLOR_MASK_COLOR) == 0;
+    const bool blackWhite = grey && h.bitDepth == 1 && !h.hasTrns;
+    const bool mayHaveAlpha = (h.colourType & PNG_COLOR_MASK_ALPHA) != 0 || h.hasTrns;
+    const PixelFormat format = blackWhite ? PixelFormat::BlackWhite1 : PixelFormat::Bgr24;
+    // libpng expands every pixel to 4 bytes; the image then copies them into its planes.
+    const std::uint64_t pixelCount = static_cast<std::uint64_t>(h.width) * h.height;
+    const std::uint64_t bytes = 4 * pixelCount + Image::storageBytes(w, ht, format, mayHaveAlpha);
+    if (!params.decodeLimits.allows(pixelCount, bytes) || !Image::sizeAllowed(w, ht))
+        return LoadResult::TooLarge;
     // Decoded bytes (filter byte and interlace passes included) must be reachable from
     // the compressed input.
     const std::uint64_t native = (static_cast<std::uint64_t>(h.nativeRowBytes) + 8) * h.height;
-    if (native > static_cast<std::uint64_t>(data.size()) * kMaxExpansion + kExpansionSlack) return false;
+    if (native > static_cast<std::uint64_t>(data.size()) * kMaxExpansion + kExpansionSlack)
+        return LoadResult::Corrupt;
 
     std::vector<std::uint8_t> pixels;
     std::vector<png_bytep> rows;
@@ -136,14 +146,12 @@ bool decodePng(Bytes data, Image& image, TIOParamsVals& params) {
         pixels.resize(static_cast<std::size_t>(w) * 4 * static_cast<std::size_t>(ht));
         rows.resize(static_cast<std::size_t>(ht));
     } catch (const std::bad_alloc&) {
-        return false;
+        return LoadResult::TooLarge;
     }
     for (int y = 0; y < ht; ++y) rows[y] = pixels.data() + static_cast<std::size_t>(y) * w * 4;
-    if (!readRows(s.png, s.info, rows.data())) return false;
+    if (!readRows(s.png, s.info, rows.data())) return LoadResult::Corrupt;
 
-    const bool grey = (h.colourType & PNG_COLOR_MASK_COLOR) == 0;
-    const bool blackWhite = grey && h.bitDepth == 1 && !h.hasTrns;
-    Image out(w, ht, blackWhite ? PixelFormat::BlackWhite1 : PixelFormat::Bgr24);
+    Image out(w, ht, format);
     bool transparent = false;
     for (int y = 0; y < ht && !transparent; ++y) {
         const std::uint8_t* p = rows[y];
@@ -187,7 +195,7 @@ bool decodePng(Bytes data, Image& image, TIOParamsVals& params) {
     params.colorMap.clear();
     for (int i = 0; i < h.paletteCount; ++i)
         params.colorMap.push_back(Rgb{h.palette[i].blue, h.palette[i].green, h.palette[i].red});
-    return true;
+    return LoadResult::Loaded;
 }
 
 namespace {

@@ -16,8 +16,8 @@ QIcon loadApplicationIcon(const std::string& fileName) {
         Image image;
         TIOParamsVals params;
         params.imageIndex = i;
-        if (!loadFromFile(fileName, image, params)) continue;
-        const QImage frame = toQImage(image);
+        if (loadFromFile(fileName, image, params) != LoadResult::Loaded) continue;
+        const QImage frame = toQImage(image, params.decodeLimits);
         if (!frame.isNull()) icon.addPixmap(QPixmap::fromImage(frame));
     }
     if (icon.isNull())

@@ -777,10 +777,12 @@ void TFormTessarine::leafSelected(QTreeWidgetItem* node) {
     if (!facts.listHasSelection) return;
     setPanel(6, previewKindText(facts.formatCode));
 
-    const int code = facts.formatCode;
-    if (code == 5 || code == 6 || code == 7 || code == 8) {
+    const FormatCode::Code code = facts.formatCode;
+    LoadResult result = LoadResult::Loaded;
+    if (code != FormatCode::None) {
         ImageEnView1->params().isResource = true;
-        ImageEnView1->loadFromMemory(data, size > 0 ? static_cast<std::size_t>(size) : 0, code);
+        result =
+            ImageEnView1->loadFromMemory(data, size > 0 ? static_cast<std::size_t>(size) : 0, code);
         ImageEnView1->params().fileType = code;
     } else {
         ImageEnView1->clear();
@@ -790,7 +792,7 @@ void TFormTessarine::leafSelected(QTreeWidgetItem* node) {
     const int width = ImageEnView1->image().width();
     const int height = ImageEnView1->image().height();
     const int depth = ImageEnView1->params().colorDepth();
-    if (depth == 32) {
+    if (depth == 32 && result == LoadResult::Loaded) {
         ImageEnView1->setBackground(palette().color(QPalette::Button));
         ImageEnView1->setChessboard(true, 4);
     } else {
@@ -799,9 +801,18 @@ void TFormTessarine::leafSelected(QTreeWidgetItem* node) {
     }
     const std::string frames = IntToThousands(CountChildrenAfter(*m_tree, m_tree->parentOf(model)));
     Frames1->setText(qs(facts.typeName == "GroupIcon" ? "Frames: " + frames : std::string("Frames: 1")));
+    setPanel(7, "Frames: " + frames);
+    if (result != LoadResult::Loaded) {
+        // The preview was cleared; the panel names the failure instead of stale figures.
+        const std::string failure = failedLoadText(result);
+        Dimensions1->setText(qs("Dimensions: " + failure));
+        Colors1->setText(QStringLiteral("Colors:"));
+        setPanel(8, failure);
+        setPanel(9, "");
+        return;
+    }
     Dimensions1->setText(qs("Dimensions: " + shortDimensionText(width, height)));
     Colors1->setText(qs("Colors: " + colorText(depth)));
-    setPanel(7, "Frames: " + frames);
     setPanel(8, dimensionText(width, height));
     setPanel(9, colorText(depth));
 }

@@ -4,8 +4,14 @@
 
 namespace tess {
 
-QImage toQImage(const Image& image) {
-    if (image.isEmpty()) return {};
+bool screenImageAllowed(const Image& image, const DecodeLimits& limits) {
+    const std::uint64_t pixels =
+        static_cast<std::uint64_t>(image.width()) * static_cast<std::uint64_t>(image.height());
+    return limits.allows(pixels, 4 * pixels);
+}
+
+QImage toQImage(const Image& image, const DecodeLimits& limits) {
+    if (image.isEmpty() || !screenImageAllowed(image, limits)) return {};
     const bool alpha = image.hasAlpha();
     QImage out(image.width(), image.height(), alpha ? QImage::Format_ARGB32 : QImage::Format_RGB32);
     if (out.isNull()) return {};  // allocation refused

@@ -210,7 +210,7 @@ void ParametersDialog::updatePreview() {
             m_encodedSize = bytes.size();
             TIOParamsVals read;
             Image decoded;
-            if (loadFromMemory(bytes.data(), bytes.size(), m_format, decoded, read))
+            if (loadFromMemory(bytes.data(), bytes.size(), m_format, decoded, read) == LoadResult::Loaded)
                 m_preview = decoded;
         } catch (const std::exception& e) {
             // Shown beside the unchanged image; saving reports the same reason.

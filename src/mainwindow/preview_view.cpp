@@ -17,17 +17,22 @@ PreviewView::PreviewView(QWidget* parent)
     setFrameShape(QFrame::StyledPanel);
 }
 
-bool PreviewView::loadFromMemory(const std::uint8_t* data, std::size_t size, int formatCode) {
+LoadResult PreviewView::loadFromMemory(const std::uint8_t* data, std::size_t size, int formatCode) {
     emit progress(0);
-    const bool ok = tess::loadFromMemory(data, size, formatCode, m_image, m_params);
+    LoadResult result = tess::loadFromMemory(data, size, formatCode, m_image, m_params);
+    if (result == LoadResult::Loaded && !screenImageAllowed(m_image, m_params.decodeLimits))
+        result = LoadResult::TooLarge;
+    if (result != LoadResult::Loaded) m_image = Image();
+    m_lastResult = result;
     emit progress(100);
     imageChanged();
     emit finished();
-    return ok;
+    return result;
 }
 
 void PreviewView::clear() {
     m_image = Image();
+    m_lastResult = LoadResult::Loaded;
     imageChanged();
 }
 
@@ -72,7 +77,7 @@ QColor PreviewView::backgroundAt(const QPoint& p) const {
 }
 
 void PreviewView::imageChanged() {
-    m_display = toQImage(m_image);
+    m_display = toQImage(m_image, m_params.decodeLimits);
     updateScrollBars();
     viewport()->update();
 }

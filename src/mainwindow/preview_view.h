@@ -11,6 +11,7 @@
 
 #include "imaging/image.h"
 #include "imaging/io_params.h"
+#include "imaging/load_result.h"
 
 namespace tess {
 
@@ -20,9 +21,12 @@ public:
     explicit PreviewView(QWidget* parent = nullptr);
 
     // Decodes raw bytes with `formatCode` through the imaging layer's load from memory,
-    // using (and updating) params(). False for an aborted load; the image then stays as
-    // the decoder left it.
-    bool loadFromMemory(const std::uint8_t* data, std::size_t size, int formatCode);
+    // using (and updating) params(), and returns the load's result. An image whose screen
+    // image params().decodeLimits refuse counts as TooLarge. On any result but Loaded
+    // the preview is cleared: it never shows the image of an earlier load.
+    LoadResult loadFromMemory(const std::uint8_t* data, std::size_t size, int formatCode);
+    // The result of the last load; Loaded again after clear().
+    LoadResult lastLoadResult() const { return m_lastResult; }
     // Removes the image; the background stays.
     void clear();
 
@@ -61,6 +65,7 @@ protected:
     void scrollContentsBy(int dx, int dy) override;
 
 private:
+    LoadResult m_lastResult = LoadResult::Loaded;
     void imageChanged();
     void updateScrollBars();
     QSize scaledSize() const;

@@ -112,8 +112,9 @@ namespace {
 // Raises when the preview holds nothing that may be written: a load that failed leaves
 // the decoder's leftovers in the view, which must never reach a file.
 void requireDecodedPreview(const PreviewView& view) {
-    if (view.params().aborted)
-        throw Error("The selected image could not be decoded; nothing was saved.");
+    if (view.lastLoadResult() != LoadResult::Loaded)
+        throw Error("The selected image could not be decoded (" + loadResultText(view.lastLoadResult()) +
+                    "); nothing was saved.");
     if (view.image().isEmpty())
         throw Error("The selected node shows no image; select an image or a frame to save it.");
 }

@@ -5,6 +5,8 @@
 #include "cli/cli_commands.h"
 #include "iconfile/icon_codec.h"
 #include "imaging/image_io.h"
+#include "imaging/jpeg_codec.h"
+#include "imaging/png_fixture.h"
 #include "imaging/test_images.h"
 #include "platform/byte_reader.h"
 #include "support/temp_dir.h"
@@ -144,6 +146,35 @@ TEST(CliConvert, ExitStatuses) {
     WriteIconFile(dir.str("one.ico"), std::span(&one, 1));
     EXPECT_EQ(convert({dir.str("one.ico"), dir.str("f.png"), "--frame", "1"}).status, 1);
     EXPECT_FALSE(std::filesystem::exists(dir.file("f.png")));
+}
+
+TEST(CliDamagedInput, TruncatedJpegAndHugePngExitOneWithTheReason) {
+    test::TempDir dir;
+    const std::vector<std::uint8_t> jpeg = encodeJpeg(test::photoImage(64, 48), pair(3, 8), 90);
+    test::writeFile(dir.file("cut.jpg"), std::span(jpeg.data(), jpeg.size() / 2));
+    // 16,384 x 16,384 1-bit palette with transparency in 32 KB.
+    const std::vector<std::uint8_t> rows(2049 * 16384, 0);  // filter byte and 2048 bytes a row
+    test::writeFile(dir.file("huge.png"),
+                    test::makePng(16384, 16384, 1, 3, rows, {0, 0, 0, 255, 255, 255}, {0}));
+    struct Case {
+        const char* what;
+        Result result;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"convert cut JPEG", convert({dir.str("cut.jpg"), dir.str("o.png")}), "corrupt image"},
+        {"frames cut JPEG", frames({dir.str("cut.jpg")}), "corrupt image"},
+        {"convert huge PNG", convert({dir.str("huge.png"), dir.str("o.bmp")}),
+         "image too large (limits: 64 megapixels, 512 MiB of decoded pixels)"},
+        {"frames huge PNG", frames({dir.str("huge.png")}), "image too large"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(c.result.status, 1) << c.what;
+        EXPECT_EQ(c.result.out, "") << c.what;
+        EXPECT_NE(c.result.err.find(c.reason), std::string::npos) << c.what << ": " << c.result.err;
+    }
+    EXPECT_FALSE(std::filesystem::exists(dir.file("o.png")));
+    EXPECT_FALSE(std::filesystem::exists(dir.file("o.bmp")));
 }
 
 TEST(CliImageMagick, FramesAndConvertOnImageMagickFiles) {

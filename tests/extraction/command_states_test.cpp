@@ -62,7 +62,7 @@ TEST(CommandStates, CountsRefreshKeepsTheIconCommands) {
 struct LeafCase {
     const char* name;
     const char* typeName;
-    int code;
+    FormatCode::Code code;
     bool saveAs;
     std::optional<bool> selectedGroupButton;
     bool selectedGroupOthers;
@@ -70,13 +70,13 @@ struct LeafCase {
 
 TEST(CommandStates, LeafNodeByFormatCode) {
     const LeafCase cases[] = {
-        {"group icon frame", "GroupIcon", 6, true, true, true},
-        {"single icon", "Icon", 6, true, true, true},
-        {"group cursor frame", "GroupCursor", 7, false, false, false},
-        {"single cursor", "Cursor", 7, false, false, false},
-        {"bitmap", "Bitmap", 5, true, false, false},
-        {"png", "PNG", 8, true, false, false},
-        {"other", "Image", 0, false, false, false},
+        {"group icon frame", "GroupIcon", FormatCode::Icon, true, true, true},
+        {"single icon", "Icon", FormatCode::Icon, true, true, true},
+        {"group cursor frame", "GroupCursor", FormatCode::Cursor, false, false, false},
+        {"single cursor", "Cursor", FormatCode::Cursor, false, false, false},
+        {"bitmap", "Bitmap", FormatCode::Bitmap, true, false, false},
+        {"png", "PNG", FormatCode::Png, true, false, false},
+        {"other", "Image", FormatCode::None, false, false, false},
     };
     for (const LeafCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -101,12 +101,12 @@ TEST(CommandStates, LeafNodeByFormatCode) {
 TEST(CommandStates, LeafWithoutListSelectionOnlyEnablesTheGroupIconButton) {
     LeafFacts f;
     f.typeName = "GroupIcon";
-    f.formatCode = 6;
+    f.formatCode = FormatCode::Icon;
     CommandStates expected;
     expected.saveSelectedGroupIconButton = true;
     EXPECT_EQ(statesForLeaf(f), expected);
     f.typeName = "Bitmap";
-    f.formatCode = 5;
+    f.formatCode = FormatCode::Bitmap;
     EXPECT_EQ(statesForLeaf(f), CommandStates{});
 }
 

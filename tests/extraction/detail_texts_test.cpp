@@ -21,6 +21,12 @@ TEST(DetailTexts, PreviewFormatCodeIsCaseSensitiveAndSkipsImage) {
     EXPECT_EQ(previewKindText(0), "");
 }
 
+TEST(DetailTexts, FailedLoadsNameTheirReason) {
+    EXPECT_EQ(failedLoadText(LoadResult::Corrupt), "Corrupt image");
+    EXPECT_EQ(failedLoadText(LoadResult::TooLarge), "Image too large");
+    EXPECT_EQ(failedLoadText(LoadResult::FrameMissing), "Frame missing");
+}
+
 TEST(DetailTexts, DimensionsAndColours) {
     std::setlocale(LC_ALL, "C");
     EXPECT_EQ(dimensionText(256, 256), "256 pixels x 256 pixels");

@@ -132,7 +132,7 @@ TEST_F(ExtractionTest, GroupIconFileHoldsEveryFrameAtItsSizeAndDepth) {
         Image image;
         TIOParamsVals params;
         params.imageIndex = f;
-        ASSERT_TRUE(ReadIconFrame(bytes, image, params)) << f;
+        ASSERT_EQ(ReadIconFrame(bytes, image, params), LoadResult::Loaded) << f;
         EXPECT_EQ(image.width(), expect[f].w);
         EXPECT_EQ(image.height(), expect[f].h);
         EXPECT_EQ(params.colorDepth(), expect[f].depth);
@@ -174,7 +174,7 @@ TEST_F(ExtractionTest, BrokenResourcesAreSkippedAndReported) {
 
     std::vector<std::string> skipped;
     for (const SkippedItem& s : report.skipped) skipped.push_back(s.what + ": " + s.reason);
-    EXPECT_EQ(skipped, (std::vector<std::string>{"Bitmap 2: does not decode",
+    EXPECT_EQ(skipped, (std::vector<std::string>{"Bitmap 2: corrupt image",
                                                  "GroupIcon 2 frame 2: no data",
                                                  "GroupIcon 3 frame 1: no data",
                                                  "GroupIcon 3: no frame decodes"}));

@@ -66,7 +66,7 @@ TEST_P(IconRoundTrip, FileAndRawModesGiveBackPixelsTransparencyAndParameters) {
         p.isResource = raw;
         p.icoBitCounts[0] = 4;  // untouched by the reader
         const auto bytes = raw ? frameBytes(file, 0) : file;
-        ASSERT_TRUE(ReadIconFrame(bytes, out, p)) << raw;
+        ASSERT_EQ(ReadIconFrame(bytes, out, p), LoadResult::Loaded) << raw;
         EXPECT_EQ(out.width(), 7);
         EXPECT_EQ(out.height(), 5);
         EXPECT_EQ(p.width, 7);
@@ -130,7 +130,7 @@ TEST(IconReadAlpha, AllZeroAlphaTakesTheMaskOtherwiseTheAlphaBytes) {
     for (const Case& c : cases) {
         Image img;
         TIOParamsVals p;
-        ASSERT_TRUE(ReadIconFrame(tinyIcon32(c.a0, c.a1, c.mask, 11811, c.withMask), img, p));
+        ASSERT_EQ(ReadIconFrame(tinyIcon32(c.a0, c.a1, c.mask, 11811, c.withMask), img, p), LoadResult::Loaded);
         EXPECT_EQ(img.alpha(0, 0), c.expect0) << int(c.a0) << " " << int(c.a1) << " " << int(c.mask);
         EXPECT_EQ(img.alpha(1, 0), c.expect1);
         EXPECT_EQ(img.hasAlpha(), c.hasAlpha);
@@ -142,7 +142,7 @@ TEST(IconReadResolution, PixelsPerMetreToDpiAndZeroWritesBack11811) {
     for (auto [ppm, dpi] : {std::pair{11811, 300}, {3780, 96}, {2835, 72}, {0, 300}, {-5, 300}}) {
         Image img;
         TIOParamsVals p;
-        ASSERT_TRUE(ReadIconFrame(tinyIcon32(255, 255, 0, ppm), img, p));
+        ASSERT_EQ(ReadIconFrame(tinyIcon32(255, 255, 0, ppm), img, p), LoadResult::Loaded);
         EXPECT_EQ(p.dpiX, dpi) << ppm;
         EXPECT_EQ(p.dpiY, dpi) << ppm;
         if (ppm == 0) {
@@ -160,15 +160,14 @@ TEST(IconReadFrameIndex, OutsideTheDirectoryKeepsThePixelsAndDropsAlpha) {
         Image img = sampleImage(5, 4);
         TIOParamsVals p;
         p.imageIndex = index;
-        EXPECT_FALSE(ReadIconFrame(file, img, p)) << index;
-        EXPECT_FALSE(p.aborted);
+        EXPECT_EQ(ReadIconFrame(file, img, p), LoadResult::FrameMissing) << index;
         EXPECT_EQ(img.width(), 5);
         EXPECT_FALSE(img.hasAlpha());
     }
     Image img;
     TIOParamsVals p;
     p.imageIndex = 1;
-    ASSERT_TRUE(ReadIconFrame(file, img, p));
+    ASSERT_EQ(ReadIconFrame(file, img, p), LoadResult::Loaded);
     EXPECT_EQ(p.samplesPerPixel, 4);
 }
 
@@ -179,14 +178,14 @@ TEST(IconReadSize, TwoFiftySixFromTheHeaderAndEntryHeaderMismatch) {
     ASSERT_EQ(file[7], 0);
     Image img;
     TIOParamsVals p;
-    ASSERT_TRUE(ReadIconFrame(file, img, p));
+    ASSERT_EQ(ReadIconFrame(file, img, p), LoadResult::Loaded);
     EXPECT_EQ(img.width(), 256);
     EXPECT_EQ(img.height(), 256);
     // Entry says 3x3 but the header 2x(2*1): the header wins below 2048.
     auto small = tinyIcon32(255, 255, 0, 0);
     small[6] = 3;
     small[7] = 3;
-    ASSERT_TRUE(ReadIconFrame(small, img, p));
+    ASSERT_EQ(ReadIconFrame(small, img, p), LoadResult::Loaded);
     EXPECT_EQ(img.width(), 2);
     EXPECT_EQ(img.height(), 1);
 }
@@ -197,23 +196,21 @@ TEST(IconReadDepth, HeaderThenEntryBitCountThenColourCountElseAborted) {
     f[22 + 14] = 0;
     Image img;
     TIOParamsVals p;
-    ASSERT_TRUE(ReadIconFrame(f, img, p));
+    ASSERT_EQ(ReadIconFrame(f, img, p), LoadResult::Loaded);
     EXPECT_EQ(p.samplesPerPixel, 4);
-    // Entry bit count 0 too, colour count 0: aborted.
+    // Entry bit count 0 too, colour count 0: corrupt.
     f[6 + 6] = 0;
-    EXPECT_FALSE(ReadIconFrame(f, img, p));
-    EXPECT_TRUE(p.aborted);
-    // Raw resource with header bit count 0: aborted.
+    EXPECT_EQ(ReadIconFrame(f, img, p), LoadResult::Corrupt);
+    // Raw resource with header bit count 0: corrupt.
     TIOParamsVals raw;
     raw.isResource = true;
-    EXPECT_FALSE(ReadIconFrame(std::vector<std::uint8_t>(f.begin() + 22, f.end()), img, raw));
-    EXPECT_TRUE(raw.aborted);
+    EXPECT_EQ(ReadIconFrame(std::vector<std::uint8_t>(f.begin() + 22, f.end()), img, raw), LoadResult::Corrupt);
     // Colour count 16 gives 4 bits: 16 table entries and 4-bit rows are then expected.
     const Image four = sampleImage(4, 2);
     auto file4 = iconBytes({{&four, paramsFor(1, 4)}});
     file4[22 + 14] = 0;  // header bit count
     ASSERT_EQ(file4[6 + 2], 16);
-    ASSERT_TRUE(ReadIconFrame(file4, img, p));
+    ASSERT_EQ(ReadIconFrame(file4, img, p), LoadResult::Loaded);
     EXPECT_EQ(p.bitsPerSample, 4);
 }
 
@@ -229,7 +226,7 @@ TEST(IconReadOneBit, MaskedPixelsInvertOnWhiteBackground) {
         TIOParamsVals p;
         p.isResource = true;
         if (!white) p.backgroundColor = Rgb{0, 0, 0};
-        ASSERT_TRUE(ReadIconFrame(b.bytes, img, p));
+        ASSERT_EQ(ReadIconFrame(b.bytes, img, p), LoadResult::Loaded);
         EXPECT_EQ(img.bit(0, 0), white);   // 0 inverted to 1 on white
         EXPECT_EQ(img.bit(1, 0), !white);  // 1 inverted to 0 on white
         EXPECT_EQ(img.alpha(0, 0), 0);
@@ -245,12 +242,12 @@ TEST(IconReadRaw, CursorSkipsHotspotAndReportsBitCountTimesOne) {
     Image img;
     TIOParamsVals p;
     p.isResource = true;
-    ASSERT_TRUE(loadFromMemory(cursor.bytes.data(), cursor.bytes.size(), FormatCode::Cursor, img, p));
+    ASSERT_EQ(loadFromMemory(cursor.bytes.data(), cursor.bytes.size(), FormatCode::Cursor, img, p), LoadResult::Loaded);
     EXPECT_EQ(p.bitsPerSample, 32);
     EXPECT_EQ(p.samplesPerPixel, 1);
     EXPECT_EQ(p.fileType, FormatCode::Cursor);
     EXPECT_EQ(img.width(), 4);
-    ASSERT_TRUE(loadFromMemory(frame.data(), frame.size(), FormatCode::Icon, img, p));
+    ASSERT_EQ(loadFromMemory(frame.data(), frame.size(), FormatCode::Icon, img, p), LoadResult::Loaded);
     EXPECT_EQ(p.colorDepth(), 32);
     EXPECT_EQ(p.samplesPerPixel, 4);
 }
@@ -263,7 +260,7 @@ TEST(IconReadPng, PngFramesInFilesAndRawResources) {
         .u32(static_cast<std::uint32_t>(png.size())).u32(22).append(png);
     Image img;
     TIOParamsVals p;
-    ASSERT_TRUE(ReadIconFrame(file.bytes, img, p));
+    ASSERT_EQ(ReadIconFrame(file.bytes, img, p), LoadResult::Loaded);
     EXPECT_EQ(img.width(), 5);
     EXPECT_EQ(img.alpha(2, 1), 0);
     EXPECT_EQ(p.samplesPerPixel, 4);
@@ -271,7 +268,7 @@ TEST(IconReadPng, PngFramesInFilesAndRawResources) {
     TIOParamsVals raw;
     raw.isResource = true;
     raw.imageIndex = 3;
-    ASSERT_TRUE(ReadIconFrame(png, img, raw));
+    ASSERT_EQ(ReadIconFrame(png, img, raw), LoadResult::Loaded);
     EXPECT_EQ(img.height(), 3);
     EXPECT_EQ(raw.imageIndex, 3);  // PNG frames leave the frame index alone
     EXPECT_EQ(raw.icoSizes[0], (IconSize{64, 64}));
@@ -284,18 +281,19 @@ TEST(IconReadBitmapFile, IcoNamedFileStartingWithBMDecodesAsBitmap) {
     std::filesystem::rename(dir.file("x.bmp"), dir.file("x.ico"));
     Image out;
     TIOParamsVals p;
-    ASSERT_TRUE(loadFromFile(dir.str("x.ico"), out, p));
+    ASSERT_EQ(loadFromFile(dir.str("x.ico"), out, p), LoadResult::Loaded);
     EXPECT_EQ(out.width(), 6);
     EXPECT_EQ(out.pixel(5, 2), img.pixel(5, 2));
 }
 
-TEST(IconReadMalformed, TruncationOffsetsAndCountsGiveAbortedLoads) {
+TEST(IconReadMalformed, TruncationOffsetsAndCountsAreCorruptOrTooLarge) {
     const Image img8 = sampleImage(8, 8);
     const auto good = iconBytes({{&img8, paramsFor(1, 8)}});
     const std::size_t frameStart = 22, table = frameStart + 40, rows = table + 1024;
     struct Case {
         const char* what;
         std::vector<std::uint8_t> bytes;
+        LoadResult result = LoadResult::Corrupt;
     };
     auto cut = [&](std::size_t n) { return std::vector<std::uint8_t>(good.begin(), good.begin() + n); };
     auto patched = [&](std::size_t at, std::uint32_t v) {
@@ -319,34 +317,34 @@ TEST(IconReadMalformed, TruncationOffsetsAndCountsGiveAbortedLoads) {
         {"height negative, entry height 0",
          [&] { auto b = patched(frameStart + 8, static_cast<std::uint32_t>(-16)); b[7] = 0; return b; }()},
         {"huge header with zero entry size",
-         [&] { auto b = patched(frameStart + 4, 1u << 20); b[6] = 0; b[7] = 0; b[frameStart + 8] = 0; b[frameStart + 9] = 0; b[frameStart + 10] = 0x20; return b; }()},
+         [&] { auto b = patched(frameStart + 4, 1u << 20); b[6] = 0; b[7] = 0; b[frameStart + 8] = 0; b[frameStart + 9] = 0; b[frameStart + 10] = 0x20; return b; }(),
+         LoadResult::TooLarge},
     };
     for (const Case& c : cases) {
         Image img;
         TIOParamsVals p;
         p.imageIndex = c.what == std::string("frame count beyond the file") ? 1 : 0;
-        EXPECT_FALSE(ReadIconFrame(c.bytes, img, p)) << c.what;
-        EXPECT_TRUE(p.aborted) << c.what;
+        EXPECT_EQ(ReadIconFrame(c.bytes, img, p), c.result) << c.what;
         EXPECT_TRUE(img.isEmpty()) << c.what;
     }
-    // An undecoded depth (260) with a huge width still needs its rows in the stream.
+    // An undecoded depth (260) with a wide frame (within the decode limits) still needs
+    // its rows in the stream.
     ByteBuilder wide;
-    wide.u32(40).u32(1u << 24).u32(12).u16(1).u16(260).fill(24);  // header, no rows
+    wide.u32(40).u32(1u << 20).u32(12).u16(1).u16(260).fill(24);  // header, no rows
     TIOParamsVals raw;
     raw.isResource = true;
     Image none;
-    EXPECT_FALSE(ReadIconFrame(wide.bytes, none, raw));
-    EXPECT_TRUE(raw.aborted);
+    EXPECT_EQ(ReadIconFrame(wide.bytes, none, raw), LoadResult::Corrupt);
     // The same depth with its rows present gives a cleared image of the frame's size.
     ByteBuilder odd;
     odd.u32(40).u32(1).u32(2).u16(1).u16(260).fill(24).fill(36);  // 1 row of row(260) = 36
-    ASSERT_TRUE(ReadIconFrame(odd.bytes, none, raw));
+    ASSERT_EQ(ReadIconFrame(odd.bytes, none, raw), LoadResult::Loaded);
     EXPECT_EQ(none.width(), 1);
     EXPECT_EQ(none.pixel(0, 0), (Rgb{0, 0, 0}));
     // The mask is optional: colour rows complete, mask missing decodes opaque.
     Image img;
     TIOParamsVals p;
-    ASSERT_TRUE(ReadIconFrame(cut(rows + 64), img, p));
+    ASSERT_EQ(ReadIconFrame(cut(rows + 64), img, p), LoadResult::Loaded);
     EXPECT_FALSE(img.hasAlpha());
 }
 
@@ -386,7 +384,7 @@ TEST(IconReadImageMagick, MultiSizeIconFilesDecodeLikeImageMagick) {
         Image img;
         TIOParamsVals p;
         p.imageIndex = k;
-        ASSERT_TRUE(loadFromFile(ico, img, p)) << k;
+        ASSERT_EQ(loadFromFile(ico, img, p), LoadResult::Loaded) << k;
         const auto ref = test::imageMagickRgba(convert, ico, dir.str("f.rgba"), k);
         const auto ours = test::rgbaOf(img);
         ASSERT_EQ(ref.size(), ours.size()) << k;

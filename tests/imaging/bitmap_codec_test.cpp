@@ -89,7 +89,7 @@ TEST_P(BitmapResourceDepth, DecodesPixelsAndReportsParameters) {
     const auto bytes = sampleResource(c.bits, topDown);
     Image img;
     TIOParamsVals p;
-    ASSERT_TRUE(decodeBitmap(bytes, true, img, p));
+    ASSERT_EQ(decodeBitmap(bytes, true, img, p), LoadResult::Loaded);
     EXPECT_EQ(p.width, 3);
     EXPECT_EQ(p.height, 2);
     EXPECT_EQ(p.bitsPerSample, c.bitsPerSample);
@@ -120,7 +120,7 @@ TEST(BitmapAlpha, FourthByteIsAlphaOnlyWithTheOptionAndSomeNonZeroByte) {
         Image img;
         TIOParamsVals p;
         p.bmpAlphaFromFourthByte = c.option;
-        ASSERT_TRUE(decodeBitmap(bytes, true, img, p));
+        ASSERT_EQ(decodeBitmap(bytes, true, img, p), LoadResult::Loaded);
         EXPECT_EQ(img.hasAlpha(), c.expectAlpha) << c.option << c.allZero;
         if (c.expectAlpha) {
             EXPECT_EQ(img.alpha(1, 1), 4 * 50);  // (y*3+x)%6 = 4
@@ -135,13 +135,13 @@ TEST(BitmapColourTable, UsedCountDecidesTheRowStart) {
     b.u8(1).fill(3);                                     // one row: index 1, padding
     Image img;
     TIOParamsVals p;
-    ASSERT_TRUE(decodeBitmap(b.bytes, true, img, p));
+    ASSERT_EQ(decodeBitmap(b.bytes, true, img, p), LoadResult::Loaded);
     EXPECT_EQ(img.pixel(0, 0), (Rgb{9, 8, 7}));
     EXPECT_EQ(p.colorMap.size(), 2u);
     // A count above 256 counts as 0, so 256 entries are expected and the bytes run short.
     ByteBuilder big = infoHeader(1, 1, 8, 0, 257);
     big.fill(8 + 4);
-    EXPECT_FALSE(decodeBitmap(big.bytes, true, img, p));
+    EXPECT_NE(decodeBitmap(big.bytes, true, img, p), LoadResult::Loaded);
 }
 
 TEST(BitmapRle, Rle8AndRle4StreamsWithRunsAbsoluteRunsDeltaAndEndMarkers) {
@@ -153,7 +153,7 @@ TEST(BitmapRle, Rle8AndRle4StreamsWithRunsAbsoluteRunsDeltaAndEndMarkers) {
     b8.u8(0).u8(2).u8(2).u8(0).u8(2).u8(3).u8(0).u8(1);
     Image img;
     TIOParamsVals p;
-    ASSERT_TRUE(decodeBitmap(b8.bytes, true, img, p));
+    ASSERT_EQ(decodeBitmap(b8.bytes, true, img, p), LoadResult::Loaded);
     const int bottom[4] = {1, 1, 1, 2}, topRow[4] = {0, 0, 3, 3};
     for (int x = 0; x < 4; ++x) {
         EXPECT_EQ(img.pixel(x, 1).r, bottom[x]) << x;
@@ -163,13 +163,13 @@ TEST(BitmapRle, Rle8AndRle4StreamsWithRunsAbsoluteRunsDeltaAndEndMarkers) {
     ByteBuilder b4 = infoHeader(5, 1, 4, 2);
     for (int i = 0; i < 16; ++i) b4.u8(i).u8(i).u8(i).u8(0);
     b4.u8(5).u8(0xAB).u8(0).u8(1);
-    ASSERT_TRUE(decodeBitmap(b4.bytes, true, img, p));
+    ASSERT_EQ(decodeBitmap(b4.bytes, true, img, p), LoadResult::Loaded);
     const int want[5] = {10, 11, 10, 11, 10};
     for (int x = 0; x < 5; ++x) EXPECT_EQ(img.pixel(x, 0).r, want[x]) << x;
     // An absolute run cut short is malformed.
     ByteBuilder cut = infoHeader(4, 1, 8, 1);
     cut.fill(1024).u8(0).u8(4).u8(1);
-    EXPECT_FALSE(decodeBitmap(cut.bytes, true, img, p));
+    EXPECT_NE(decodeBitmap(cut.bytes, true, img, p), LoadResult::Loaded);
 }
 
 TEST(BitmapMalformed, HeadersAndSizesOutOfRangeAreRefused) {
@@ -194,7 +194,7 @@ TEST(BitmapMalformed, HeadersAndSizesOutOfRangeAreRefused) {
     for (const Case& c : cases) {
         Image img;
         TIOParamsVals p;
-        EXPECT_FALSE(decodeBitmap(c.bytes, true, img, p)) << c.what;
+        EXPECT_NE(decodeBitmap(c.bytes, true, img, p), LoadResult::Loaded) << c.what;
         EXPECT_TRUE(img.isEmpty()) << c.what;
     }
 }
@@ -204,12 +204,12 @@ TEST(BitmapMalformed, RowsEndingAtTheBoundaryPassAndOneByteShortFails) {
     const auto full = infoHeader(2, 2, 24).fill(8 + 6).bytes;
     Image img;
     TIOParamsVals p;
-    EXPECT_TRUE(decodeBitmap(full, true, img, p));
+    EXPECT_EQ(decodeBitmap(full, true, img, p), LoadResult::Loaded);
     const std::vector<std::uint8_t> shortBy1(full.begin(), full.end() - 1);
-    EXPECT_FALSE(decodeBitmap(shortBy1, true, img, p));
+    EXPECT_NE(decodeBitmap(shortBy1, true, img, p), LoadResult::Loaded);
     // A colour table running past the end: 1-bit needs 8 table bytes.
     const auto table = infoHeader(1, 1, 1).fill(7).bytes;
-    EXPECT_FALSE(decodeBitmap(table, true, img, p));
+    EXPECT_NE(decodeBitmap(table, true, img, p), LoadResult::Loaded);
 }
 
 TEST(BitmapFile, FileHeaderOffsetAndBitFieldsFromAV5Header) {
@@ -225,12 +225,12 @@ TEST(BitmapFile, FileHeaderOffsetAndBitFieldsFromAV5Header) {
     Image img;
     TIOParamsVals p;
     p.bmpAlphaFromFourthByte = true;
-    ASSERT_TRUE(decodeBitmap(file.bytes, false, img, p));
+    ASSERT_EQ(decodeBitmap(file.bytes, false, img, p), LoadResult::Loaded);
     EXPECT_EQ(img.pixel(0, 0), (Rgb{0x30, 0x20, 0x10}));
     EXPECT_EQ(img.alpha(0, 0), 0x80);
     // The same bytes without "BM" are not a bitmap file.
     file.bytes[0] = 'X';
-    EXPECT_FALSE(decodeBitmap(file.bytes, false, img, p));
+    EXPECT_NE(decodeBitmap(file.bytes, false, img, p), LoadResult::Loaded);
 }
 
 struct EncodeCase {
@@ -264,7 +264,7 @@ TEST_P(BitmapEncode, BitCountFollowsParametersAndRoundTrips) {
     Image back;
     TIOParamsVals q;
     q.bmpAlphaFromFourthByte = true;
-    ASSERT_TRUE(decodeBitmap(file, false, back, q));
+    ASSERT_EQ(decodeBitmap(file, false, back, q), LoadResult::Loaded);
     ASSERT_EQ(back.width(), 4);
     if (c.expectedBitCount >= 4) {
         for (int i = 0; i < 8; ++i) EXPECT_EQ(back.pixel(i % 4, i / 4), img.pixel(i % 4, i / 4)) << i;
@@ -309,7 +309,7 @@ TEST(BitmapFile, ImageMagickBitmapsDecode) {
             << c.name;
         Image img;
         TIOParamsVals p;
-        ASSERT_TRUE(loadFromFile(file, img, p)) << c.name;
+        ASSERT_EQ(loadFromFile(file, img, p), LoadResult::Loaded) << c.name;
         EXPECT_EQ(img.width(), 13) << c.name;
         EXPECT_EQ(img.height(), 7) << c.name;
         const auto ref = test::imageMagickRgba(convert, file, dir.str("ref.rgba"));

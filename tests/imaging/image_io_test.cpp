@@ -12,23 +12,19 @@
 namespace tess {
 namespace {
 
-TEST(LoadFromMemory, NullOrEmptyBufferAborts) {
+TEST(LoadFromMemory, NullOrEmptyBufferIsCorrupt) {
     const std::uint8_t byte = 0;
     for (int code : {FormatCode::Bitmap, FormatCode::Icon, FormatCode::Cursor, FormatCode::Png}) {
         Image img = test::gradientImage(2, 2);
         TIOParamsVals p;
         p.isResource = true;
-        EXPECT_FALSE(loadFromMemory(nullptr, 10, code, img, p)) << code;
-        EXPECT_TRUE(p.aborted);
-        p.aborted = false;
-        EXPECT_FALSE(loadFromMemory(&byte, 0, code, img, p)) << code;
-        EXPECT_TRUE(p.aborted);
+        EXPECT_EQ(loadFromMemory(nullptr, 10, code, img, p), LoadResult::Corrupt) << code;
+        EXPECT_EQ(loadFromMemory(&byte, 0, code, img, p), LoadResult::Corrupt) << code;
         EXPECT_EQ(img.width(), 2);  // untouched
     }
     TIOParamsVals p;
     Image img;
-    EXPECT_FALSE(loadFromMemory(&byte, 1, 42, img, p));
-    EXPECT_TRUE(p.aborted);
+    EXPECT_EQ(loadFromMemory(&byte, 1, 42, img, p), LoadResult::Corrupt);
 }
 
 TEST(LoadFromMemory, BitmapResourceFlagSelectsHeaderlessOrFileLayout) {
@@ -39,13 +35,17 @@ TEST(LoadFromMemory, BitmapResourceFlagSelectsHeaderlessOrFileLayout) {
     Image img;
     TIOParamsVals p;
     p.isResource = true;
-    ASSERT_TRUE(loadFromMemory(resource.data(), resource.size(), FormatCode::Bitmap, img, p));
+    ASSERT_EQ(loadFromMemory(resource.data(), resource.size(), FormatCode::Bitmap, img, p),
+              LoadResult::Loaded);
     EXPECT_EQ(p.fileType, FormatCode::Bitmap);
     EXPECT_EQ(img.pixel(2, 1), src.pixel(2, 1));
-    EXPECT_FALSE(loadFromMemory(file.data(), file.size(), FormatCode::Bitmap, img, p));
+    EXPECT_NE(loadFromMemory(file.data(), file.size(), FormatCode::Bitmap, img, p),
+              LoadResult::Loaded);
     p.isResource = false;
-    ASSERT_TRUE(loadFromMemory(file.data(), file.size(), FormatCode::Bitmap, img, p));
-    EXPECT_FALSE(loadFromMemory(resource.data(), resource.size(), FormatCode::Bitmap, img, p));
+    ASSERT_EQ(loadFromMemory(file.data(), file.size(), FormatCode::Bitmap, img, p),
+              LoadResult::Loaded);
+    EXPECT_NE(loadFromMemory(resource.data(), resource.size(), FormatCode::Bitmap, img, p),
+              LoadResult::Loaded);
 }
 
 TEST(SaveToFile, UnwritableExtensionNamesItAndWritesNothing) {
@@ -85,7 +85,7 @@ TEST(SaveToFile, ExtensionsInAnyCaseRoundTripThroughLoadFromFile) {
         Image back;
         TIOParamsVals q;
         q.bmpAlphaFromFourthByte = true;
-        ASSERT_TRUE(loadFromFile(dir.str(c.name), back, q)) << c.name;
+        ASSERT_EQ(loadFromFile(dir.str(c.name), back, q), LoadResult::Loaded) << c.name;
         EXPECT_EQ(q.fileType, c.code);
         EXPECT_EQ(back.width(), 12);
         EXPECT_EQ(back.height(), 9);
@@ -136,8 +136,7 @@ TEST(LoadFromFile, MissingFileAndUnknownExtensionRaise) {
     test::writeFile(dir.file("x.xyz"), std::string_view("data"));
     EXPECT_THROW(loadFromFile(dir.str("x.xyz"), img, p), Error);
     test::writeFile(dir.file("bad.jpg"), std::string_view("\xFF\xD8garbage"));
-    EXPECT_FALSE(loadFromFile(dir.str("bad.jpg"), img, p));
-    EXPECT_TRUE(p.aborted);
+    EXPECT_EQ(loadFromFile(dir.str("bad.jpg"), img, p), LoadResult::Corrupt);
 }
 
 }  // namespace

@@ -6,49 +6,14 @@
 
 #include "imaging/image_io.h"
 #include "support/temp_dir.h"
+#include "png_fixture.h"
 #include "test_images.h"
 
 namespace tess {
 namespace {
 
 using test::ByteBuilder;
-
-// A PNG chunk: length, type, data, CRC.
-void chunk(ByteBuilder& b, const char* type, const std::vector<std::uint8_t>& data) {
-    std::vector<std::uint8_t> body(type, type + 4);
-    body.insert(body.end(), data.begin(), data.end());
-    b.u8(data.size() >> 24).u8(data.size() >> 16).u8(data.size() >> 8).u8(data.size());
-    b.append(body);
-    const auto crc = static_cast<std::uint32_t>(crc32(0, body.data(), static_cast<uInt>(body.size())));
-    b.u8(crc >> 24).u8(crc >> 16).u8(crc >> 8).u8(crc);
-}
-
-std::vector<std::uint8_t> be32(std::uint32_t v) {
-    return {static_cast<std::uint8_t>(v >> 24), static_cast<std::uint8_t>(v >> 16), static_cast<std::uint8_t>(v >> 8),
-            static_cast<std::uint8_t>(v)};
-}
-
-// A PNG with the given header and raw (unfiltered-with-filter-byte) scanlines compressed.
-std::vector<std::uint8_t> makePng(std::uint32_t w, std::uint32_t h, int depth, int colourType,
-                                  const std::vector<std::uint8_t>& raw, const std::vector<std::uint8_t>& plte = {},
-                                  const std::vector<std::uint8_t>& trns = {}) {
-    ByteBuilder b;
-    b.append({0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A});
-    std::vector<std::uint8_t> ihdr = be32(w);
-    const auto hh = be32(h);
-    ihdr.insert(ihdr.end(), hh.begin(), hh.end());
-    ihdr.insert(ihdr.end(), {static_cast<std::uint8_t>(depth), static_cast<std::uint8_t>(colourType), 0, 0, 0});
-    chunk(b, "IHDR", ihdr);
-    if (!plte.empty()) chunk(b, "PLTE", plte);
-    if (!trns.empty()) chunk(b, "tRNS", trns);
-    uLongf len = compressBound(static_cast<uLong>(raw.size()));
-    std::vector<std::uint8_t> z(len);
-    compress2(z.data(), &len, raw.data(), static_cast<uLong>(raw.size()), 9);
-    z.resize(len);
-    chunk(b, "IDAT", z);
-    chunk(b, "IEND", {});
-    return b.bytes;
-}
+using test::makePng;
 
 TEST(PngDecode, ParametersPerColourType) {
     struct Case {
@@ -70,7 +35,7 @@ TEST(PngDecode, ParametersPerColourType) {
     for (const Case& c : cases) {
         Image img;
         TIOParamsVals p;
-        ASSERT_TRUE(decodePng(c.png, img, p)) << c.what;
+        ASSERT_EQ(decodePng(c.png, img, p), LoadResult::Loaded) << c.what;
         EXPECT_EQ(p.bitsPerSample, c.bitsPerSample) << c.what;
         EXPECT_EQ(p.samplesPerPixel, c.samplesPerPixel) << c.what;
         EXPECT_EQ(img.hasAlpha(), c.alpha) << c.what;
@@ -78,7 +43,7 @@ TEST(PngDecode, ParametersPerColourType) {
     }
     Image img;
     TIOParamsVals p;
-    ASSERT_TRUE(decodePng(makePng(1, 1, 2, 3, {0, 0x40}, {1, 2, 3, 4, 5, 6}, {255, 0}), img, p));
+    ASSERT_EQ(decodePng(makePng(1, 1, 2, 3, {0, 0x40}, {1, 2, 3, 4, 5, 6}, {255, 0}), img, p), LoadResult::Loaded);
     EXPECT_EQ(img.pixel(0, 0), (Rgb{6, 5, 4}));  // palette entry 1 is r4 g5 b6
     EXPECT_EQ(img.alpha(0, 0), 0);
     EXPECT_EQ(p.colorMap.size(), 2u);
@@ -112,7 +77,7 @@ TEST(PngDecode, CorruptTruncatedAndBombStreamsAreRefused) {
     for (const Case& c : cases) {
         Image img;
         TIOParamsVals p;
-        EXPECT_FALSE(decodePng(c.bytes, img, p)) << c.what;
+        EXPECT_NE(decodePng(c.bytes, img, p), LoadResult::Loaded) << c.what;
         EXPECT_TRUE(img.isEmpty()) << c.what;
     }
 }
@@ -144,7 +109,7 @@ TEST_P(PngEncode, ColourTypeFollowsParametersAndRoundTrips) {
     EXPECT_EQ(png[25], c.pngColourType);  // IHDR colour type
     Image back;
     TIOParamsVals q;
-    ASSERT_TRUE(decodePng(png, back, q));
+    ASSERT_EQ(decodePng(png, back, q), LoadResult::Loaded);
     EXPECT_EQ(back.alpha(2, 1), c.alpha ? 0 : 255);
     if (c.bitsPerSample != 1) {
         for (int y = 0; y < 4; ++y)

@@ -745,6 +745,56 @@ TEST_F(FormTest, SingleBitmapCountsOneFrameAndItsTypeInPanelSeven) {
     EXPECT_FALSE(form->SaveSelectedGroupIcon1->isEnabled());
 }
 
+TEST_F(FormTest, FailedDecodeClearsThePreviewAndSaysWhyOnTheDetailPanel) {
+    ModuleBuilder builder;
+    builder.addBitmap(1, 8, 8, 24, 0xFF123456);
+    test::ByteVec corrupt = test::dibBitmap(8, 8, 24, 0xFF123456);
+    test::setU16(corrupt, 14, 7);  // bit count 7: no bitmap has it
+    builder.add(2, 2, corrupt);    // RT_BITMAP
+    const std::string module = (fs::path(folder("bad")) / "bad.dll").string();
+    builder.writeTo(m_modulesDir, "bad.dll");
+    fs::copy_file(m_modulesDir.file("bad.dll"), module);
+    startIn(fs::path(module).parent_path().string());
+    auto form = createForm();
+    ASSERT_TRUE(form->ShellListView1->selectPath(module));
+    QTreeWidgetItem* bitmaps = typeNode(*form, "Bitmap");
+    ASSERT_TRUE(bitmaps);
+    ASSERT_EQ(bitmaps->childCount(), 2);
+    const QColor window = form->palette().color(QPalette::Base);
+
+    form->TreeView1->setCurrentItem(bitmaps->child(0));
+    ASSERT_EQ(form->ImageEnView1->image().width(), 8);
+    EXPECT_EQ(str(form->Dimensions1->text()), "Dimensions: 8 x 8");
+    const QImage good = form->ImageEnView1->viewport()->grab().toImage();
+    EXPECT_EQ(QColor(good.pixel(good.rect().center())), QColor(0x12, 0x34, 0x56));
+
+    // The corrupt bitmap: nothing of the good one stays on show.
+    form->TreeView1->setCurrentItem(bitmaps->child(1));
+    EXPECT_TRUE(form->ImageEnView1->image().isEmpty());
+    EXPECT_TRUE(form->ImageEnView1->displayImage().isNull());
+    EXPECT_EQ(str(form->Dimensions1->text()), "Dimensions: Corrupt image");
+    EXPECT_EQ(str(form->Colors1->text()), "Colors:");
+    EXPECT_EQ(str(form->Frames1->text()), "Frames: 1");
+    EXPECT_EQ(str(form->panelText(6)), "Bitmap");
+    EXPECT_EQ(str(form->panelText(8)), "Corrupt image");
+    EXPECT_EQ(form->panelText(9), QString());
+    const QImage shot = form->ImageEnView1->viewport()->grab().toImage();
+    EXPECT_EQ(QColor(shot.pixel(shot.rect().center())), window);
+
+    // The good bitmap again, under limits one pixel below its size: refused as too large.
+    form->ImageEnView1->params().decodeLimits.maxPixels = 63;
+    form->TreeView1->setCurrentItem(bitmaps->child(0));
+    EXPECT_TRUE(form->ImageEnView1->image().isEmpty());
+    EXPECT_EQ(str(form->Dimensions1->text()), "Dimensions: Image too large");
+    EXPECT_EQ(str(form->panelText(8)), "Image too large");
+    form->ImageEnView1->params().decodeLimits = DecodeLimits{};
+    form->TreeView1->setCurrentItem(bitmaps->child(1));
+    form->TreeView1->setCurrentItem(bitmaps->child(0));
+    EXPECT_EQ(form->ImageEnView1->image().width(), 8);
+    EXPECT_EQ(str(form->Colors1->text()), "Colors: RGB 24 bit");
+    EXPECT_EQ(str(form->panelText(8)), "8 pixels x 8 pixels");
+}
+
 TEST_F(FormTest, GroupAndTypeNodesClearThePreview) {
     std::string module;
     auto form = scanFromList(module);

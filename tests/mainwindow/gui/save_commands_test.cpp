@@ -214,8 +214,9 @@ TEST_F(SaveCommandsTest, SaveAllWritesTheLayoutWithGaugeStatusCursorAndFocus) {
     // Each file opens in the imaging layer as what its name says.
     Image image;
     TIOParamsVals params;
-    ASSERT_TRUE(loadFromFile(
-        (root() / "ICONS/sample/24x24/Sample_24x24_RGBA 32-Bit_3.ico").string(), image, params));
+    ASSERT_EQ(loadFromFile((root() / "ICONS/sample/24x24/Sample_24x24_RGBA 32-Bit_3.ico").string(),
+                           image, params),
+              LoadResult::Loaded);
     EXPECT_EQ(image.width(), 24);
     EXPECT_EQ(params.colorDepth(), 32);
 
@@ -470,7 +471,7 @@ TEST_F(SaveCommandsTest, SaveAsShowsThePageOfTheChosenExtensionAndWritesOnlyWhen
     EXPECT_EQ(test::getU16(test::readFile(m_files.path() / "confirmed.bmp"), 28), 8);
     Image image;
     TIOParamsVals params;
-    ASSERT_TRUE(loadFromFile((m_files.path() / "bitmap.png").string(), image, params));
+    ASSERT_EQ(loadFromFile((m_files.path() / "bitmap.png").string(), image, params), LoadResult::Loaded);
     EXPECT_EQ(image.width(), 8);
     // The suggestion for an icon resource is the node's text alone.
     form->TreeView1->setCurrentItem(typeNode(*form, "Icon")->child(1));
@@ -544,7 +545,7 @@ TEST_F(SaveCommandsTest, SaveImageAsWritesThePreviewByExtension) {
     form->SaveImageAs1->trigger();
     Image image;
     TIOParamsVals params;
-    ASSERT_TRUE(loadFromFile(target, image, params));
+    ASSERT_EQ(loadFromFile(target, image, params), LoadResult::Loaded);
     EXPECT_EQ(image.width(), 10);
     EXPECT_EQ(image.height(), 6);
     EXPECT_TRUE(m_dialogs.parameterRequests.empty());
