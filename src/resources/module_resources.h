@@ -39,6 +39,10 @@ public:
 // type keeps its string, an integer type outside the known table keeps its identifier.
 std::string TypeTextName(std::string_view identifierText);
 
+// Entries examined by the lookups of every reader in this process so far, the indexes
+// built at opening included: tests and benchmarks bound a walk's work with it.
+std::uint64_t ResourceLookupSteps();
+
 class TIEModuleResources {
 public:
     // `fileName` is a path (UTF-8). Never raises for a bad file.
