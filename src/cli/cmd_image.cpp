@@ -74,12 +74,15 @@ int runFrames(const Args& args) {
         return usageError("frames", "\"" + file + "\": unknown image file extension \"" +
                                             lowerExtension(file) + "\"");
     try {
-        const std::int32_t count = CountImageFrames(file);
+        // Read once: every frame is decoded from the same bytes.
+        const std::vector<std::uint8_t> bytes = readFileBytes(file);
+        const int code = formatCodeForExtension(lowerExtension(file));
+        const std::int32_t count = CountImageFrames(bytes, code);
         for (std::int32_t k = 0; k < count; ++k) {
             Image image;
             TIOParamsVals params;
             params.imageIndex = k;
-            if (!loadFromFile(file, image, params))
+            if (!loadFromMemory(bytes.data(), bytes.size(), code, image, params))
                 return fail(1, "cannot decode frame " + std::to_string(k + 1) + " of \"" + file + "\"");
             std::printf("%d\t%d x %d\t%s\n", k + 1, image.width(), image.height(), depthText(params).c_str());
         }

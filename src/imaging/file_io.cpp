@@ -7,6 +7,7 @@
 #include <filesystem>
 
 #include "platform/error.h"
+#include "platform/file_queries.h"
 
 namespace tess {
 
@@ -18,32 +19,14 @@ std::string systemText(int err) { return std::strerror(err); }
     throw Error("Cannot open file \"" + name + "\". " + systemText(err));
 }
 
-// Closes a FILE* on every path out of readFileBytes.
-struct FileCloser {
-    std::FILE* f;
-    ~FileCloser() {
-        if (f) std::fclose(f);
-    }
-};
-
 }  // namespace
 
+// Regular files only, opened without blocking (a FIFO or device named like an image is
+// refused with the system's reason, EINVAL), at most kMaxInputFileBytes.
 std::vector<std::uint8_t> readFileBytes(const std::string& fileName) {
-    std::error_code ec;
-    if (std::filesystem::is_directory(fileName, ec)) cannotOpen(fileName, EISDIR);
-    std::FILE* f = std::fopen(fileName.c_str(), "rb");
-    if (!f) cannotOpen(fileName, errno);
-    FileCloser closer{f};
-    if (std::fseek(f, 0, SEEK_END) != 0) cannotOpen(fileName, errno);
-    const long end = std::ftell(f);
-    if (end < 0) cannotOpen(fileName, errno);
-    if (static_cast<std::uint64_t>(end) > kMaxInputFileBytes) cannotOpen(fileName, EFBIG);
-    if (std::fseek(f, 0, SEEK_SET) != 0) cannotOpen(fileName, errno);
-    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(end));
-    if (!bytes.empty() && std::fread(bytes.data(), 1, bytes.size(), f) != bytes.size()) {
-        cannotOpen(fileName, std::ferror(f) ? EIO : ENODATA);
-    }
-    return bytes;
+    FileReadResult read = readWholeFile(fileName, kMaxInputFileBytes);
+    if (!read.ok) cannotOpen(fileName, read.errorCode);
+    return std::move(read.bytes);
 }
 
 void writeFileBytes(const std::string& fileName, std::span<const std::uint8_t> bytes) {

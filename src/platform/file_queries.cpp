@@ -1,6 +1,8 @@
 // File and folder queries over POSIX calls.
 #include "platform/file_queries.h"
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -39,7 +41,11 @@ private:
     int m_fd;
 };
 
+std::atomic<std::uint64_t> g_wholeFileReads{0};
+
 }  // namespace
+
+std::uint64_t wholeFileReads() { return g_wholeFileReads.load(std::memory_order_relaxed); }
 
 std::int64_t FileSizeOf(std::string_view path) {
     struct stat st {};
@@ -82,6 +88,7 @@ FileReadResult readWholeFile(std::string_view path, std::size_t limit) {
     const std::string native = toNativePath(path);
     // O_NONBLOCK keeps open() of a FIFO from waiting for a writer; the type test below
     // then refuses it.
+    g_wholeFileReads.fetch_add(1, std::memory_order_relaxed);
     const int fd = ::open(native.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) {
         result.errorCode = errno;
@@ -105,24 +112,41 @@ FileReadResult readWholeFile(std::string_view path, std::size_t limit) {
         result.errorCode = EFBIG;
         return result;
     }
-    // The size reported may change while reading; the limit is enforced on what arrives.
-    std::vector<std::uint8_t> bytes;
-    std::uint8_t chunk[65536];
+    // Read straight into a buffer of the size reported; the size may change while
+    // reading, so the limit is enforced on what arrives, and a file that shrank gives
+    // what it still held.
+    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(st.st_size));
+    std::size_t filled = 0;
     for (;;) {
-        const ssize_t got = ::read(fd, chunk, sizeof chunk);
+        if (filled == bytes.size()) {
+            if (bytes.size() >= limit) {
+                // At the limit: anything more makes the file too large.
+                std::uint8_t probe = 0;
+                const ssize_t more = ::read(fd, &probe, 1);
+                if (more < 0 && errno == EINTR) continue;
+                if (more < 0) {
+                    result.errorCode = errno;
+                    return result;
+                }
+                if (more > 0) {
+                    result.errorCode = EFBIG;
+                    return result;
+                }
+                break;
+            }
+            // The file grew: make room for another chunk, within the limit.
+            bytes.resize(filled + std::min<std::size_t>(limit - filled, 65536));
+        }
+        const ssize_t got = ::read(fd, bytes.data() + filled, bytes.size() - filled);
         if (got < 0) {
             if (errno == EINTR) continue;
             result.errorCode = errno;
             return result;
         }
         if (got == 0) break;
-        const auto count = static_cast<std::size_t>(got);
-        if (count > limit - bytes.size()) {
-            result.errorCode = EFBIG;
-            return result;
-        }
-        bytes.insert(bytes.end(), chunk, chunk + count);
+        filled += static_cast<std::size_t>(got);
     }
+    bytes.resize(filled);
     result.ok = true;
     result.bytes = std::move(bytes);
     return result;

@@ -8,8 +8,8 @@
 #include <unordered_map>
 #include <utility>
 
+#include "platform/file_queries.h"
 #include "platform/paths.h"
-#include "resources/mapped_file.h"
 #include "resources/pe_image.h"
 #include "resources/resource_directory.h"
 
@@ -89,7 +89,11 @@ std::string TypeTextName(std::string_view identifierText) {
 }
 
 struct TIEModuleResources::Impl {
-    std::unique_ptr<MappedFile> file;  // null when built over caller-owned bytes
+    // The module's bytes, read whole when it is opened by name (empty when built over
+    // caller-owned bytes). A copy rather than a mapping: a mapped file that another
+    // process truncates raises SIGBUS on the next read of a lost page, and the resource
+    // pointers handed out are read much later by decoders on any thread.
+    std::vector<std::uint8_t> file;
     bool valid = false;
     std::vector<ResourceTypeRecord> types;
     std::vector<std::string> typeNames;  // TypeName of each type, formed once
@@ -196,8 +200,12 @@ struct TIEModuleResources::Impl {
 };
 
 TIEModuleResources::TIEModuleResources(const std::string& fileName) : m_impl(std::make_unique<Impl>()) {
-    m_impl->file = MappedFile::open(fileName);
-    if (m_impl->file) m_impl->open(m_impl->file->bytes());
+    // Regular files only, opened without blocking: a FIFO or device named like a module
+    // is not a module. Anything unreadable or too large reads as no module.
+    FileReadResult read = readWholeFile(fileName, kMaxModuleFileBytes);
+    if (!read.ok || read.bytes.empty()) return;
+    m_impl->file = std::move(read.bytes);
+    m_impl->open(m_impl->file);
 }
 
 TIEModuleResources::TIEModuleResources(std::span<const std::uint8_t> bytes)
