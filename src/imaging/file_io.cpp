@@ -2,12 +2,12 @@
 #include "imaging/file_io.h"
 
 #include <cerrno>
-#include <climits>
 #include <cstring>
 #include <filesystem>
 
 #include "platform/error.h"
 #include "platform/file_queries.h"
+#include "platform/file_replacement.h"
 
 namespace tess {
 
@@ -35,52 +35,38 @@ void writeFileBytes(const std::string& fileName, std::span<const std::uint8_t> b
     out.close();
 }
 
-OutputFile::OutputFile(const std::string& fileName) : m_name(fileName) {
-    m_file = std::fopen(fileName.c_str(), "wb");
-    if (!m_file) {
-        throw Error("Cannot create file \"" + fileName + "\". " + systemText(errno));
+OutputFile::OutputFile(const std::string& fileName)
+    : m_name(fileName), m_file(std::make_unique<FileReplacement>(fileName)) {
+    if (const int error = m_file->createError(); error != 0) {
+        throw Error("Cannot create file \"" + fileName + "\". " + systemText(error));
     }
 }
 
-OutputFile::~OutputFile() {
-    if (m_file) std::fclose(m_file);
-}
+OutputFile::~OutputFile() = default;
 
-void OutputFile::fail() const {
-    throw Error("Cannot write file \"" + m_name + "\". " + systemText(errno ? errno : EIO));
+void OutputFile::fail(int error) const {
+    throw Error("Cannot write file \"" + m_name + "\". " + systemText(error ? error : EIO));
 }
 
 void OutputFile::write(std::span<const std::uint8_t> bytes) {
-    if (!m_file) fail();
-    if (bytes.empty()) return;
-    errno = 0;
-    if (std::fwrite(bytes.data(), 1, bytes.size(), m_file) != bytes.size()) fail();
+    if (!m_file) fail(EBADF);
+    if (const int error = m_file->write(bytes); error != 0) fail(error);
 }
 
 std::uint64_t OutputFile::position() const {
-    const long p = m_file ? std::ftell(m_file) : -1;
-    if (p < 0) fail();
-    return static_cast<std::uint64_t>(p);
+    if (!m_file) fail(EBADF);
+    return m_file->position();
 }
 
 void OutputFile::seek(std::uint64_t position) {
-    errno = 0;
-    if (!m_file || position > static_cast<std::uint64_t>(LONG_MAX) ||
-        std::fseek(m_file, static_cast<long>(position), SEEK_SET) != 0) {
-        fail();
-    }
+    if (!m_file) fail(EBADF);
+    if (const int error = m_file->seek(position); error != 0) fail(error);
 }
 
 void OutputFile::close() {
     if (!m_file) return;
-    std::FILE* f = m_file;
-    m_file = nullptr;
-    errno = 0;
-    const bool flushed = std::fflush(f) == 0;
-    const bool closed = std::fclose(f) == 0;
-    if (!flushed || !closed) {
-        throw Error("Cannot write file \"" + m_name + "\". " + systemText(errno ? errno : EIO));
-    }
+    const std::unique_ptr<FileReplacement> file = std::move(m_file);
+    if (const int error = file->commit(); error != 0) fail(error);
 }
 
 std::string lowerExtension(const std::string& fileName) {

@@ -557,7 +557,8 @@ void TFormTessarine::LoadSettings(const std::string& fileName) {
 }
 
 void TFormTessarine::SaveSettings(const std::string& fileName) {
-    IniFile ini(fileName);
+    // Every value goes into one rewrite of the file, put in place at the end.
+    IniFileUpdate ini(fileName);
     // A minimised or maximised window keeps the bounds it returns to.
     const QRect bounds = (isMinimized() || isMaximized()) ? normalGeometry() : geometry();
     const QPoint position = (isMinimized() || isMaximized()) ? bounds.topLeft() : pos();
@@ -575,6 +576,7 @@ void TFormTessarine::SaveSettings(const std::string& fileName) {
     for (int i = 0; i < count; ++i)
         ini.writeString(kHistory, std::to_string(i),
                         DestinationFolderComboBox1->itemText(i).toStdString());
+    ini.commit();
 }
 
 // ---------------------------------------------------------------------------------------

@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/file_replacement.h"
 #include "platform/paths.h"
 
 namespace tess {
@@ -30,12 +31,6 @@ public:
     }
     FdCloser(const FdCloser&) = delete;
     FdCloser& operator=(const FdCloser&) = delete;
-    // Closes now and reports the close's errno (0 when fine).
-    int closeNow() {
-        const int fd = m_fd;
-        m_fd = -1;
-        return ::close(fd) == 0 ? 0 : errno;
-    }
 
 private:
     int m_fd;
@@ -153,21 +148,10 @@ FileReadResult readWholeFile(std::string_view path, std::size_t limit) {
 }
 
 int writeWholeFile(std::string_view path, std::span<const std::uint8_t> bytes) {
-    if (path.empty()) return ENOENT;
-    const std::string native = toNativePath(path);
-    const int fd = ::open(native.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    if (fd < 0) return errno;
-    FdCloser closer(fd);
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t put = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (put < 0) {
-            if (errno == EINTR) continue;
-            return errno;
-        }
-        done += static_cast<std::size_t>(put);
-    }
-    return closer.closeNow();
+    FileReplacement file(path);
+    if (file.createError() != 0) return file.createError();
+    if (const int error = file.write(bytes); error != 0) return error;
+    return file.commit();
 }
 
 std::string systemErrorText(int errorCode) {

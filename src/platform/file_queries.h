@@ -39,7 +39,9 @@ FileReadResult readWholeFile(std::string_view path, std::size_t limit);
 // a command reads its input with it.
 std::uint64_t wholeFileReads();
 
-// Replaces the file's contents (creating it). 0 on success, else the errno value.
+// Replaces the file's contents (creating it) through a FileReplacement: a temporary file
+// beside it, synced, then renamed over it. 0 on success, else the errno of the failed
+// step, and the old file is then left as it was.
 int writeWholeFile(std::string_view path, std::span<const std::uint8_t> bytes);
 
 // The system's text for an errno value ("No such file or directory").

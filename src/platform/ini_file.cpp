@@ -120,6 +120,10 @@ void save(const std::string& path, const std::string& content) {
     if (writeWholeFile(path, {data, content.size()}) != 0) throw Error("Unable to write to " + path);
 }
 
+Bytes asBytes(const std::string& text) {
+    return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
+}
+
 std::string singleLine(std::string_view s) {
     std::string result(s);
     for (char& c : result) {
@@ -309,8 +313,9 @@ std::vector<std::pair<std::string, std::string>> IniFile::readSection(
 
 void IniFile::writeString(std::string_view section, std::string_view key,
                           std::string_view value) {
-    const std::vector<std::uint8_t> content = loadForWriting(m_path);
-    save(m_path, profileWithValue(content, section, key, value));
+    IniFileUpdate update(m_path);
+    update.writeString(section, key, value);
+    update.commit();
 }
 
 void IniFile::writeInteger(std::string_view section, std::string_view key, std::int32_t value) {
@@ -318,10 +323,38 @@ void IniFile::writeInteger(std::string_view section, std::string_view key, std::
 }
 
 void IniFile::eraseSection(std::string_view section) {
-    const std::vector<std::uint8_t> content = loadForWriting(m_path);
-    if (profileReadSectionPresent(content, section)) {
-        save(m_path, profileWithoutSection(content, section));
-    }
+    IniFileUpdate update(m_path);
+    update.eraseSection(section);
+    update.commit();
+}
+
+IniFileUpdate::IniFileUpdate(std::string path) : m_path(std::move(path)) {
+    const std::vector<std::uint8_t> bytes = loadForWriting(m_path);
+    m_content.assign(bytes.begin(), bytes.end());
+}
+
+void IniFileUpdate::writeString(std::string_view section, std::string_view key,
+                                std::string_view value) {
+    m_content = profileWithValue(asBytes(m_content), section, key, value);
+    m_changed = true;
+}
+
+void IniFileUpdate::writeInteger(std::string_view section, std::string_view key,
+                                 std::int32_t value) {
+    writeString(section, key, std::to_string(value));
+}
+
+void IniFileUpdate::eraseSection(std::string_view section) {
+    // A missing section leaves the file as it is.
+    if (!profileReadSectionPresent(asBytes(m_content), section)) return;
+    m_content = profileWithoutSection(asBytes(m_content), section);
+    m_changed = true;
+}
+
+void IniFileUpdate::commit() {
+    if (!m_changed) return;
+    save(m_path, m_content);
+    m_changed = false;
 }
 
 MemIniFile::MemIniFile(const std::vector<std::string>& lines) {

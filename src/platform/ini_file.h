@@ -3,8 +3,10 @@
 //
 // Trust: a settings file may hold any bytes. IniFile reads at most kMaxIniFileSize bytes
 // (a larger or unreadable file reads as empty), ignores lines longer than
-// kMaxIniLineLength, and never fails on content. Writes go straight to the file and raise
-// tess::Error("Unable to write to <file>") when the file cannot be written.
+// kMaxIniLineLength, and never fails on content. A write replaces the whole file at once
+// (a temporary file beside it, synced, renamed over it), so a failure leaves the old file
+// whole; it raises tess::Error("Unable to write to <file>") when the file cannot be
+// written. IniFileUpdate collects many writes into one such replacement.
 #pragma once
 
 #include <cstddef>
@@ -78,6 +80,27 @@ public:
 
 private:
     std::string m_path;
+};
+
+// Writes to one INI file collected in memory and put in place by commit() in one
+// replacement, with the same rules as IniFile's writes. The file is read once, at
+// construction; one that exists but cannot be read raises the write error there, since
+// rewriting it would lose its contents.
+class IniFileUpdate {
+public:
+    explicit IniFileUpdate(std::string path);
+
+    void writeString(std::string_view section, std::string_view key, std::string_view value);
+    void writeInteger(std::string_view section, std::string_view key, std::int32_t value);
+    void eraseSection(std::string_view section);
+    // Writes the file when anything changed; raises tess::Error("Unable to write to
+    // <file>") on failure, leaving the old file as it was. Nothing is written without it.
+    void commit();
+
+private:
+    std::string m_path;
+    std::string m_content;
+    bool m_changed = false;
 };
 
 // Read-only INI data from a list of lines: each line trimmed of surrounding blanks and
