@@ -19,6 +19,7 @@ constexpr std::size_t kBufferBytes = 64 * 1024;
 constexpr int kNameAttempts = 100;
 
 std::atomic<std::uint64_t> g_sequence{0};
+std::atomic<std::uint64_t> g_committed{0};
 
 // "<folder>/.<name>.<pid>-<sequence>.tmp": hidden, unique within the process, and unlikely
 // to collide with another process (O_EXCL settles the rest).
@@ -101,6 +102,8 @@ FileReplacement::FileReplacement(std::string_view target) : m_target(toNativePat
 
 FileReplacement::~FileReplacement() { discard(); }
 
+std::uint64_t FileReplacement::committedCount() { return g_committed.load(std::memory_order_relaxed); }
+
 int FileReplacement::fail(int error) {
     if (m_error == 0) m_error = error;
     return m_error;
@@ -155,6 +158,7 @@ int FileReplacement::commit() {
     }
     m_temporary.clear();
     syncFolderOf(m_target);
+    g_committed.fetch_add(1, std::memory_order_relaxed);
     return 0;
 }
 

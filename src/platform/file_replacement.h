@@ -41,6 +41,9 @@ public:
 
     // The name of the temporary file ("" once it is gone), for tests.
     const std::string& temporaryName() const { return m_temporary; }
+    // How many replacements this process has put in place: tests check that a save is
+    // one write.
+    static std::uint64_t committedCount();
 
 private:
     int fail(int error);

@@ -40,6 +40,7 @@
 #include "mainwindow/preview_view.h"
 #include "mainwindow/shell_views.h"
 #include "platform/error.h"
+#include "platform/file_replacement.h"
 #include "platform/ini_file.h"
 #include "platform/known_folders.h"
 #include "resources/module_resources.h"
@@ -377,6 +378,21 @@ TEST_F(FormTest, HugeHistoryCountReadsOnlyTheKeysPresentInIndexOrder) {
     ASSERT_EQ(form->DestinationFolderComboBox1->count(), 2);
     EXPECT_EQ(str(form->DestinationFolderComboBox1->itemText(0)), first);
     EXPECT_EQ(str(form->DestinationFolderComboBox1->itemText(1)), second);
+}
+
+TEST_F(FormTest, SettingsAreSavedInOneWrite) {
+    std::string history;
+    for (int i = 0; i < 20; ++i) history += std::to_string(i) + "=" + folder("dest" + std::to_string(i)) + "\n";
+    writeIni("[Form Main]\nDestinationFolderCount=20\n[DestinationFolders]\n" + history);
+    std::uint64_t before = 0;
+    {
+        auto form = createForm();
+        ASSERT_EQ(form->DestinationFolderComboBox1->count(), 20);
+        before = FileReplacement::committedCount();
+    }
+    EXPECT_TRUE(m_dialogs.errors.empty());
+    EXPECT_EQ(FileReplacement::committedCount() - before, 1u);
+    EXPECT_EQ(IniFile(iniPath()).readString("DestinationFolders", "19", "?"), folder("dest19"));
 }
 
 TEST_F(FormTest, SettingsThatCannotBeWrittenAreReportedAtExit) {
