@@ -8,6 +8,7 @@
 #include "imaging/file_io.h"
 #include "imaging/image_io.h"
 #include "platform/error.h"
+#include "platform/paths.h"
 
 namespace tess::cli {
 
@@ -70,13 +71,13 @@ int runFrames(const Args& args) {
     }
     if (args.size() != 1) return usageError("frames", "frames takes exactly one FILE");
     const std::string& file = args[0];
-    if (formatCodeForExtension(lowerExtension(file)) == FormatCode::None)
+    if (formatCodeForExtension(extensionOf(file)) == FormatCode::None)
         return usageError("frames", "\"" + file + "\": unknown image file extension \"" +
-                                            lowerExtension(file) + "\"");
+                                            asciiLowerCase(extensionOf(file)) + "\"");
     try {
         // Read once: every frame is decoded from the same bytes.
         const std::vector<std::uint8_t> bytes = readFileBytes(file);
-        const int code = formatCodeForExtension(lowerExtension(file));
+        const int code = formatCodeForExtension(extensionOf(file));
         const std::int32_t count = CountImageFrames(bytes, code);
         for (std::int32_t k = 0; k < count; ++k) {
             Image image;
@@ -113,7 +114,7 @@ int runConvert(const Args& args) {
     if (files.size() != 2) return usageError("convert", "convert takes INPUT and OUTPUT");
     const std::string& input = files[0];
     const std::string& output = files[1];
-    const std::string inExt = lowerExtension(input), outExt = lowerExtension(output);
+    const std::string inExt = asciiLowerCase(extensionOf(input)), outExt = asciiLowerCase(extensionOf(output));
     if (formatCodeForExtension(inExt) == FormatCode::None)
         return usageError("convert", "\"" + input + "\": unknown image file extension \"" + inExt + "\"");
     const int outCode = formatCodeForExtension(outExt);

@@ -2,6 +2,7 @@
 #include "iconfile/icon_codec.h"
 #include "imaging/file_io.h"
 #include "imaging/format_codes.h"
+#include "platform/paths.h"
 
 namespace tess {
 
@@ -15,7 +16,7 @@ std::int32_t CountIconFrames(std::span<const std::uint8_t> fileBytes) {
 }
 
 std::int32_t CountImageFrames(const std::string& fileName) {
-    const int code = formatCodeForExtension(lowerExtension(fileName));
+    const int code = formatCodeForExtension(extensionOf(fileName));
     if (code == FormatCode::Icon || code == FormatCode::Cursor) return CountIconFrames(fileName);
     return CountImageFrames({}, code);
 }

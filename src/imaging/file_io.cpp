@@ -69,15 +69,4 @@ void OutputFile::close() {
     if (const int error = file->commit(); error != 0) fail(error);
 }
 
-std::string lowerExtension(const std::string& fileName) {
-    const auto slash = fileName.find_last_of("/\\:");
-    const auto dot = fileName.find_last_of('.');
-    if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return {};
-    std::string ext = fileName.substr(dot);
-    for (char& c : ext) {
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    }
-    return ext;
-}
-
 }  // namespace tess

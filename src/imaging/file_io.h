@@ -48,7 +48,4 @@ private:
     std::unique_ptr<FileReplacement> m_file;
 };
 
-// Lower-case extension with its dot ("" when the name has none): "A.ICO" gives ".ico".
-std::string lowerExtension(const std::string& fileName);
-
 }  // namespace tess

@@ -49,9 +49,6 @@ namespace {
 
 constexpr char kFormMain[] = "Form Main";
 constexpr char kHistory[] = "DestinationFolders";
-constexpr char kOpenFilter[] =
-    "PE module (*.exe;*.dll;*.ocx;*.cpl;*.scr;*.mui;*.bpl;*.ime;*.icl)|"
-    "*.exe;*.dll;*.ocx;*.cpl;*.scr;*.mui;*.bpl;*.ime;*.icl|All Files|*.*";
 constexpr int kZoomPercents[] = {0, 25, 50, 100, 200, 400, 800};
 
 // Item data of resource-tree nodes: the node's index in the tree model.
@@ -612,7 +609,7 @@ void TFormTessarine::ShellListView1Change() {
 }
 
 void TFormTessarine::Open1Click() {
-    const std::string path = m_context.dialogs->openFile(this, kOpenFilter);
+    const std::string path = m_context.dialogs->openFile(this, ModuleOpenFilter());
     if (path.empty() || !fileExists(path)) return;
     clearResourceTree();
     ModuleResources.reset();

@@ -72,28 +72,12 @@ struct ProfileText {
     std::string lineBreak = "\n";
 };
 
-// Splits at CR LF, lone LF or lone CR. The first break found decides how the file is
-// written back; a new file uses LF.
+// The first break found decides how the file is written back; a new file uses LF.
 ProfileText splitProfile(Bytes bytes) {
     ProfileText text;
-    bool breakSeen = false;
-    std::string current;
-    for (std::size_t i = 0; i < bytes.size(); ++i) {
-        const char c = static_cast<char>(bytes[i]);
-        if (c != '\r' && c != '\n') {
-            current += c;
-            continue;
-        }
-        const bool crlf = c == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n';
-        if (!breakSeen) {
-            text.lineBreak = crlf ? "\r\n" : std::string(1, c);
-            breakSeen = true;
-        }
-        if (crlf) ++i;
-        text.lines.push_back(std::move(current));
-        current.clear();
-    }
-    if (!current.empty()) text.lines.push_back(std::move(current));
+    std::string firstBreak;
+    text.lines = splitLines(bytes, &firstBreak);
+    if (!firstBreak.empty()) text.lineBreak = firstBreak;
     return text;
 }
 
@@ -164,6 +148,26 @@ std::string entryValue(std::string_view v) {
 }
 
 }  // namespace
+
+std::vector<std::string> splitLines(Bytes bytes, std::string* firstBreak) {
+    std::vector<std::string> lines;
+    if (firstBreak) firstBreak->clear();
+    std::string current;
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        const auto c = static_cast<char>(bytes[i]);
+        if (c != '\r' && c != '\n') {
+            current += c;
+            continue;
+        }
+        const bool crlf = c == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n';
+        if (firstBreak && firstBreak->empty()) *firstBreak = crlf ? "\r\n" : std::string(1, c);
+        if (crlf) ++i;
+        lines.push_back(std::move(current));
+        current.clear();
+    }
+    if (!current.empty()) lines.push_back(std::move(current));
+    return lines;
+}
 
 bool parseIniInteger(std::string_view text, std::int32_t& value) {
     bool negative = false;

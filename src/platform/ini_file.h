@@ -25,6 +25,11 @@ constexpr std::size_t kMaxIniLineLength = 64u * 1024u;
 // A value is read into a 2048-byte buffer with its terminating zero.
 constexpr std::size_t kMaxIniValueLength = 2047;
 
+// Splits raw bytes into lines at CR LF, lone CR or lone LF; the break after the last line
+// is optional and adds no empty line. `firstBreak`, when given, receives the first break
+// found ("\r\n", "\r" or "\n"; "" when there is none).
+std::vector<std::string> splitLines(Bytes bytes, std::string* firstBreak = nullptr);
+
 // Parses an INI integer: optional sign, then decimal digits, or "0x"/"0X" and 1 to 8
 // hexadecimal digits (the 32-bit pattern taken as signed, so 0xFFFFFFFF is -1). Nothing
 // else is accepted: no blanks, no trailing text, no decimal value outside the 32-bit

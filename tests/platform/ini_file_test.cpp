@@ -174,6 +174,26 @@ TEST_F(IniFileTest, UnwritableFileRaisesUnableToWrite) {
     EXPECT_THROW(folder.eraseSection("A"), Error);
 }
 
+TEST(SplitLines, BreaksAtCrLfLoneCrAndLoneLf) {
+    const std::string text = "a\r\nb\rc\nd\r\n\r\ne";
+    const auto* data = reinterpret_cast<const std::uint8_t*>(text.data());
+    EXPECT_EQ(splitLines({data, text.size()}),
+              (std::vector<std::string>{"a", "b", "c", "d", "", "e"}));
+    const std::string terminated = "x\r\n";
+    EXPECT_EQ(splitLines({reinterpret_cast<const std::uint8_t*>(terminated.data()), terminated.size()}),
+              std::vector<std::string>{"x"});
+    EXPECT_TRUE(splitLines({}).empty());
+    // The first break found is the one a rewrite of the file uses.
+    std::string firstBreak = "?";
+    splitLines({data, text.size()}, &firstBreak);
+    EXPECT_EQ(firstBreak, "\r\n");
+    const std::string lf = "a\nb\r\n";
+    splitLines({reinterpret_cast<const std::uint8_t*>(lf.data()), lf.size()}, &firstBreak);
+    EXPECT_EQ(firstBreak, "\n");
+    splitLines({}, &firstBreak);
+    EXPECT_EQ(firstBreak, "");
+}
+
 TEST(MemIniFile, ReadsTrimmedLinesWithCaseInsensitiveNames) {
     MemIniFile ini({"  ; Name=commented", "", "Name=before any section", "[system]",
                     "  Version  =  1.2 beta  ", "NAME=Tessarine", "Name=second", "novalue",

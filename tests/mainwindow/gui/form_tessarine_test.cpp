@@ -633,9 +633,10 @@ TEST_F(FormTest, ScanThroughTheOpenDialog) {
     const QString panel6 = form->panelText(6);
     form->Open1->trigger();
     ASSERT_EQ(m_dialogs.filters.size(), 1u);
+    // The dialog offers exactly the files the command then opens.
     EXPECT_EQ(m_dialogs.filters[0],
-              "PE module (*.exe;*.dll;*.ocx;*.cpl;*.scr;*.mui;*.bpl;*.ime;*.icl)|"
-              "*.exe;*.dll;*.ocx;*.cpl;*.scr;*.mui;*.bpl;*.ime;*.icl|All Files|*.*");
+              "PE module (*.exe;*.dll;*.ocx;*.cpl;*.scr;*.bpl;*.icl)|"
+              "*.exe;*.dll;*.ocx;*.cpl;*.scr;*.bpl;*.icl|All Files|*.*");
 
     QTreeWidgetItem* groupIcons = typeNode(*form, "GroupIcon");
     ASSERT_TRUE(groupIcons);
@@ -656,7 +657,8 @@ TEST_F(FormTest, ScanThroughTheOpenDialog) {
     EXPECT_TRUE(form->SaveSelectedGroupIcon1->isEnabled());
     EXPECT_EQ(str(form->Colors1->text()), "Colors:");
 
-    // A cancelled dialog changes nothing; a .mui file empties the tree and stops.
+    // A cancelled dialog changes nothing; a .mui file, chosen through "All Files", empties
+    // the tree and stops.
     form->Open1->trigger();
     EXPECT_GT(form->TreeView1->topLevelItemCount(), 0);
     const std::string mui = (fs::path(module).parent_path() / "testmod.mui").string();
