@@ -1,5 +1,9 @@
 // Cost of opening a module and of the counts one file-list selection asks for.
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <memory>
@@ -92,7 +96,33 @@ void BM_SelectionCounts(benchmark::State& state) {
     }
 }
 
+// The reader copies the module into memory so that another process truncating the file
+// cannot fault its reads (SIGBUS). The price, against reading the same module through a
+// read-only mapping of the file, which touches only the pages the walk needs:
+void BM_OpenFromMapping(benchmark::State& state) {
+    const std::string path = pathFor(static_cast<int>(state.range(0)));
+    state.SetLabel(labelFor(static_cast<int>(state.range(0))));
+    if (!std::filesystem::exists(path)) {
+        state.SkipWithError("module not installed");
+        return;
+    }
+    for (auto _ : state) {
+        const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        struct stat info {};
+        ::fstat(fd, &info);
+        const auto size = static_cast<std::size_t>(info.st_size);
+        void* address = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
+        ::close(fd);
+        {
+            const auto reader = TIEModuleResources::FromBytes({static_cast<const std::uint8_t*>(address), size});
+            benchmark::DoNotOptimize(reader->TypeCount());
+        }
+        ::munmap(address, size);
+    }
+}
+
 BENCHMARK(BM_Open)->DenseRange(0, 3)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_OpenFromMapping)->DenseRange(0, 3)->Unit(benchmark::kMicrosecond);
 // Case 3 is the module of 40,000 types: its counts (what `tessarine-cli stats` and one
 // click in the file list ask for) must stay well under 0.2 s.
 BENCHMARK(BM_SelectionCounts)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
