@@ -1,7 +1,10 @@
 #include "platform/ini_file.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include <filesystem>
 
 #include <string>
 
@@ -192,6 +195,19 @@ TEST(SplitLines, BreaksAtCrLfLoneCrAndLoneLf) {
     EXPECT_EQ(firstBreak, "\n");
     splitLines({}, &firstBreak);
     EXPECT_EQ(firstBreak, "");
+}
+
+// A FIFO named like the settings file (nothing ever writes to it) reads as empty and is
+// neither read from nor replaced by a write, without blocking.
+TEST_F(IniFileTest, AFifoReadsAsEmptyAndIsNotOverwritten) {
+    const std::string fifo = m_dir.str("Tessarine.ini");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    IniFile ini(fifo);
+    EXPECT_EQ(ini.readString("Form Main", "Left", "d"), "d");
+    EXPECT_TRUE(ini.readSection("Form Main").empty());
+    EXPECT_THROW(ini.writeInteger("Form Main", "Left", 1), Error);
+    EXPECT_THROW(IniFileUpdate{fifo}, Error);
+    EXPECT_TRUE(std::filesystem::is_fifo(fifo));
 }
 
 TEST(MemIniFile, ReadsTrimmedLinesWithCaseInsensitiveNames) {
