@@ -114,7 +114,8 @@ void BM_OpenFromMapping(benchmark::State& state) {
         void* address = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
         ::close(fd);
         {
-            const auto reader = TIEModuleResources::FromBytes({static_cast<const std::uint8_t*>(address), size});
+            const auto reader =
+                TIEModuleResources::FromBytes({static_cast<const std::uint8_t*>(address), size});
             benchmark::DoNotOptimize(reader->TypeCount());
         }
         ::munmap(address, size);

@@ -114,7 +114,8 @@ int runConvert(const Args& args) {
     if (files.size() != 2) return usageError("convert", "convert takes INPUT and OUTPUT");
     const std::string& input = files[0];
     const std::string& output = files[1];
-    const std::string inExt = asciiLowerCase(extensionOf(input)), outExt = asciiLowerCase(extensionOf(output));
+    const std::string inExt = asciiLowerCase(extensionOf(input));
+    const std::string outExt = asciiLowerCase(extensionOf(output));
     if (formatCodeForExtension(inExt) == FormatCode::None)
         return usageError("convert", "\"" + input + "\": unknown image file extension \"" + inExt + "\"");
     const int outCode = formatCodeForExtension(outExt);

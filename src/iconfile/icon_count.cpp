@@ -6,7 +6,9 @@
 
 namespace tess {
 
-std::int32_t CountIconFrames(const std::string& fileName) { return CountIconFrames(readFileBytes(fileName)); }
+std::int32_t CountIconFrames(const std::string& fileName) {
+    return CountIconFrames(readFileBytes(fileName));
+}
 
 // Reserved word, kind word, then the frame count word at 4.
 std::int32_t CountIconFrames(std::span<const std::uint8_t> fileBytes) {

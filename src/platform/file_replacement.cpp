@@ -1,13 +1,14 @@
 // Writing a file by replacement over POSIX calls.
 #include "platform/file_replacement.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <atomic>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include "platform/paths.h"
 
@@ -49,7 +50,9 @@ int writeAll(int fd, const std::uint8_t* data, std::size_t size) {
 // the file already in place, so its errors are not reported.
 void syncFolderOf(const std::string& path) {
     const std::size_t sep = path.rfind('/');
-    const std::string folder = sep == std::string::npos ? "." : sep == 0 ? "/" : path.substr(0, sep);
+    const std::string folder = sep == std::string::npos ? "."
+                               : sep == 0               ? "/"
+                                                        : path.substr(0, sep);
     const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) return;
     ::fsync(fd);
@@ -73,9 +76,12 @@ FileReplacement::FileReplacement(std::string_view target) : m_target(toNativePat
             if (::realpath(m_target.c_str(), resolved) != nullptr) m_target = resolved;
         }
         int refused = 0;
-        if (S_ISDIR(existing.st_mode)) refused = EISDIR;
-        else if (!S_ISREG(existing.st_mode)) refused = EINVAL;  // a FIFO or device is not replaced
-        else if (::access(m_target.c_str(), W_OK) != 0) refused = errno;
+        if (S_ISDIR(existing.st_mode))
+            refused = EISDIR;
+        else if (!S_ISREG(existing.st_mode))
+            refused = EINVAL;  // a FIFO or device is not replaced
+        else if (::access(m_target.c_str(), W_OK) != 0)
+            refused = errno;
         if (refused != 0) {
             m_createError = m_error = refused;
             return;
@@ -100,9 +106,13 @@ FileReplacement::FileReplacement(std::string_view target) : m_target(toNativePat
     m_buffer.reserve(kBufferBytes);
 }
 
-FileReplacement::~FileReplacement() { discard(); }
+FileReplacement::~FileReplacement() {
+    discard();
+}
 
-std::uint64_t FileReplacement::committedCount() { return g_committed.load(std::memory_order_relaxed); }
+std::uint64_t FileReplacement::committedCount() {
+    return g_committed.load(std::memory_order_relaxed);
+}
 
 int FileReplacement::fail(int error) {
     if (m_error == 0) m_error = error;
@@ -112,7 +122,8 @@ int FileReplacement::fail(int error) {
 int FileReplacement::flushBuffer() {
     if (m_buffer.empty()) return 0;
     if (::lseek(m_fd, static_cast<off_t>(m_bufferStart), SEEK_SET) < 0) return fail(errno);
-    if (const int error = writeAll(m_fd, m_buffer.data(), m_buffer.size()); error != 0) return fail(error);
+    if (const int error = writeAll(m_fd, m_buffer.data(), m_buffer.size()); error != 0)
+        return fail(error);
     m_buffer.clear();
     return 0;
 }
@@ -125,7 +136,8 @@ int FileReplacement::write(std::span<const std::uint8_t> bytes) {
         m_bufferStart = m_position;
         if (bytes.size() >= kBufferBytes) {
             if (::lseek(m_fd, static_cast<off_t>(m_position), SEEK_SET) < 0) return fail(errno);
-            if (const int error = writeAll(m_fd, bytes.data(), bytes.size()); error != 0) return fail(error);
+            if (const int error = writeAll(m_fd, bytes.data(), bytes.size()); error != 0)
+                return fail(error);
             m_position += bytes.size();
             return 0;
         }

@@ -17,7 +17,7 @@
 namespace tess {
 
 class FileReplacement {
-public:
+  public:
     // Creates the temporary file beside `target` ('\' and '/' both separate folders).
     // createError() tells whether that worked. A target that exists must be a regular file
     // the caller may write (else EISDIR, EINVAL or EACCES, and nothing is created); a
@@ -45,7 +45,7 @@ public:
     // one write.
     static std::uint64_t committedCount();
 
-private:
+  private:
     int fail(int error);
     int flushBuffer();
     void discard();

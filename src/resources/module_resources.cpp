@@ -48,7 +48,8 @@ std::string_view tableName(std::int64_t number) {
 }
 
 // The type texts that groups and frames refer to, looked up once per module.
-constexpr std::array<std::string_view, 4> kWellKnownTypes{"GroupIcon", "GroupCursor", "Icon", "Cursor"};
+constexpr std::array<std::string_view, 4> kWellKnownTypes{"GroupIcon", "GroupCursor", "Icon",
+                                                          "Cursor"};
 constexpr std::size_t kGroupIcon = 0;
 constexpr std::size_t kGroupCursor = 1;
 constexpr std::size_t kIcon = 2;
@@ -136,12 +137,14 @@ struct TIEModuleResources::Impl {
         byName.fill(-1);
         countSteps(types.size());
         for (std::size_t i = 0; i < types.size(); ++i) {
+            const auto index = static_cast<std::int32_t>(i);
             for (std::size_t k = 0; k < kWellKnownTypes.size(); ++k) {
-                if (byId[k] < 0 && types[i].id.idTextEquals(kWellKnownTypes[k])) byId[k] = static_cast<std::int32_t>(i);
-                if (byName[k] < 0 && typeNames[i] == kWellKnownTypes[k]) byName[k] = static_cast<std::int32_t>(i);
+                if (byId[k] < 0 && types[i].id.idTextEquals(kWellKnownTypes[k])) byId[k] = index;
+                if (byName[k] < 0 && typeNames[i] == kWellKnownTypes[k]) byName[k] = index;
             }
         }
-        for (std::size_t k = 0; k < kWellKnownTypes.size(); ++k) wellKnown[k] = byId[k] >= 0 ? byId[k] : byName[k];
+        for (std::size_t k = 0; k < kWellKnownTypes.size(); ++k)
+            wellKnown[k] = byId[k] >= 0 ? byId[k] : byName[k];
     }
 
     std::int32_t wellKnownType(std::size_t which) const { return wellKnown[which]; }
@@ -150,7 +153,8 @@ struct TIEModuleResources::Impl {
         if (type < 0) return;
         const auto& names = types[static_cast<std::size_t>(type)].names;
         countSteps(names.size());
-        for (std::size_t i = 0; i < names.size(); ++i) addFirst(index, asciiLowerCase(names[i].id.idText()), i);
+        for (std::size_t i = 0; i < names.size(); ++i)
+            addFirst(index, asciiLowerCase(names[i].id.idText()), i);
     }
 
     // The first type whose identifier text matches ignoring ASCII case, else the first
@@ -233,7 +237,9 @@ std::string TIEModuleResources::TypeName(std::int32_t type) const {
     return m_impl->typeNames[static_cast<std::size_t>(m_impl->checkType(type))];
 }
 
-std::int32_t TIEModuleResources::FindType(std::string_view text) const { return m_impl->findType(text); }
+std::int32_t TIEModuleResources::FindType(std::string_view text) const {
+    return m_impl->findType(text);
+}
 
 std::int32_t TIEModuleResources::NameCount(std::int32_t type) const {
     if (type < 0) return 0;

@@ -207,7 +207,8 @@ std::string ResourceId::idText() const { return isString ? text : integerIdText(
 
 bool ResourceId::idTextEquals(std::string_view other) const {
     if (isString) return equalsIgnoreAsciiCase(text, other);
-    if (other.size() <= kIntPrefix.size() || !equalsIgnoreAsciiCase(other.substr(0, kIntPrefix.size()), kIntPrefix))
+    if (other.size() <= kIntPrefix.size() ||
+        !equalsIgnoreAsciiCase(other.substr(0, kIntPrefix.size()), kIntPrefix))
         return false;
     char digits[8];
     const auto [end, ec] = std::to_chars(digits, digits + sizeof digits, number);

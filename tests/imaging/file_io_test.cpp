@@ -50,7 +50,9 @@ std::vector<Writer> writers() {
         p.icoBitCounts[0] = 32;
         return p;
     }();
-    auto save = [](const std::string& file) { saveToFile(file, FormatCode::ByExtension, image, params); };
+    auto save = [](const std::string& file) {
+        saveToFile(file, FormatCode::ByExtension, image, params);
+    };
     return {
         {"Bitmap", ".bmp", save},
         {"Png", ".png", save},
@@ -83,7 +85,8 @@ TEST_P(FailedImageWrite, LeavesTheOldImageWholeAndSaysWhy) {
     });
     EXPECT_EQ(status, 0) << "1: nothing raised, 2: another message than " << expected;
     EXPECT_EQ(test::readFile(file), old);
-    EXPECT_EQ(test::folderEntries(dir.path()), std::vector<std::string>{std::string("old") + GetParam().extension});
+    EXPECT_EQ(test::folderEntries(dir.path()),
+              std::vector<std::string>{std::string("old") + GetParam().extension});
 }
 
 TEST_P(FailedImageWrite, AWriteThatSucceedsReplacesTheOldImage) {

@@ -21,7 +21,9 @@ namespace {
 
 using test::TempDir;
 
-std::vector<std::uint8_t> bytesOf(std::string_view text) { return {text.begin(), text.end()}; }
+std::vector<std::uint8_t> bytesOf(std::string_view text) {
+    return {text.begin(), text.end()};
+}
 
 std::string textOf(const std::filesystem::path& file) {
     const std::vector<std::uint8_t> bytes = test::readFile(file);
@@ -106,7 +108,8 @@ TEST(FileReplacement, AFailedWriteLeavesTheOldFileWhole) {
     const std::string old(3000, 'o');
     test::writeFile(dir.file("a.bin"), old);
     const std::vector<std::uint8_t> big(200'000, 'n');
-    const int status = test::runWithFileSizeLimit(4096, [&] { return writeWholeFile(dir.str("a.bin"), big); });
+    const int status =
+        test::runWithFileSizeLimit(4096, [&] { return writeWholeFile(dir.str("a.bin"), big); });
     EXPECT_EQ(status, EFBIG);
     EXPECT_EQ(textOf(dir.file("a.bin")), old);
     EXPECT_EQ(test::folderEntries(dir.path()), std::vector<std::string>{"a.bin"});
@@ -133,7 +136,8 @@ TEST(FileReplacement, AReadOnlyFolderLeavesTheOldFileAndSaysWhy) {
     test::writeFile(dir.file("ro") / "a.txt", std::string_view("old"));
     ASSERT_EQ(::chmod(dir.str("ro/a.txt").c_str(), 0666), 0);  // the file itself is writable
     ASSERT_EQ(::chmod(dir.str("ro").c_str(), 0555), 0);
-    const int error = asUnprivileged([&] { return writeWholeFile(dir.str("ro/a.txt"), bytesOf("new")); });
+    const int error =
+        asUnprivileged([&] { return writeWholeFile(dir.str("ro/a.txt"), bytesOf("new")); });
     ASSERT_NE(error, 255) << "cannot give up the superuser's rights";
     EXPECT_EQ(error, EACCES);
     EXPECT_EQ(systemErrorText(EACCES), "Permission denied");
@@ -148,7 +152,8 @@ TEST(IniFileUpdate, ASaveThatCannotBeWrittenKeepsTheOldSettings) {
     TempDir dir;
     const std::string path = dir.str("Tessarine.ini");
     std::string old = "[Form Main]\nLeft=10\n[DestinationFolders]\n";
-    for (int i = 0; i < 120; ++i) old += std::to_string(i) + "=/home/user/Pictures/folder " + std::to_string(i) + "\n";
+    for (int i = 0; i < 120; ++i)
+        old += std::to_string(i) + "=/home/user/Pictures/folder " + std::to_string(i) + "\n";
     test::writeFile(path, old);
     ASSERT_LT(old.size(), 6000u);
     const int status = test::runWithFileSizeLimit(6000, [&] {
@@ -156,8 +161,9 @@ TEST(IniFileUpdate, ASaveThatCannotBeWrittenKeepsTheOldSettings) {
         update.writeInteger("Form Main", "Left", 20);
         update.eraseSection("DestinationFolders");
         for (int i = 0; i < 120; ++i)
-            update.writeString("DestinationFolders", std::to_string(i),
-                               "/home/user/Pictures/a much longer folder name " + std::to_string(i));
+            update.writeString(
+                "DestinationFolders", std::to_string(i),
+                "/home/user/Pictures/a much longer folder name " + std::to_string(i));
         try {
             update.commit();
         } catch (const Error& e) {

@@ -58,7 +58,8 @@ SpanCheck checkSpans(const TIEModuleResources& r, std::span<const std::uint8_t> 
         if (!data) return;
         ++check.spans;
         const auto at = reinterpret_cast<std::uintptr_t>(data);
-        if (size < 0 || at < begin || at > end || static_cast<std::uintptr_t>(size) > end - at) ++check.outside;
+        if (size < 0 || at < begin || at > end || static_cast<std::uintptr_t>(size) > end - at)
+            ++check.outside;
     };
     for (std::int32_t t = 0; t < r.TypeCount(); ++t) {
         for (std::int32_t n = 0; n < r.NameCount(t); ++n) {

@@ -156,7 +156,8 @@ TEST(StatisticsWork, StaysLinearInTheEntriesOfAModuleWithManyTypes) {
     constexpr int kStringTypes = 39'998;  // with "Icon" and "GroupIcon": 40,000 types
     constexpr int kGroups = 2'000;
     TempDir dir;
-    const std::string path = test::manyTypesModule(kStringTypes, kGroups).writeTo(dir, "types.dll").string();
+    const std::string path =
+        test::manyTypesModule(kStringTypes, kGroups).writeTo(dir, "types.dll").string();
 
     const std::uint64_t before = ResourceLookupSteps();
     EXPECT_EQ(CountResources(path), kStringTypes + 1 + kGroups);

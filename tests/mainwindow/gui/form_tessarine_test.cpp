@@ -382,7 +382,8 @@ TEST_F(FormTest, HugeHistoryCountReadsOnlyTheKeysPresentInIndexOrder) {
 
 TEST_F(FormTest, SettingsAreSavedInOneWrite) {
     std::string history;
-    for (int i = 0; i < 20; ++i) history += std::to_string(i) + "=" + folder("dest" + std::to_string(i)) + "\n";
+    for (int i = 0; i < 20; ++i)
+        history += std::to_string(i) + "=" + folder("dest" + std::to_string(i)) + "\n";
     writeIni("[Form Main]\nDestinationFolderCount=20\n[DestinationFolders]\n" + history);
     std::uint64_t before = 0;
     {
