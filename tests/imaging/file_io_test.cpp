@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <functional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -39,6 +40,8 @@ struct Writer {
     const char* extension;
     std::function<void(const std::string&)> write;
 };
+
+void PrintTo(const Writer& writer, std::ostream* out) { *out << writer.name; }
 
 std::vector<Writer> writers() {
     static const Image image = test::photoImage(300, 200);
