@@ -3,6 +3,9 @@
 // kind of node, zoom, the tree popup and the destination folder commands.
 #include "mainwindow/form_tessarine.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstdlib>
 #include <deque>
 #include <filesystem>
@@ -600,6 +603,24 @@ TEST_F(FormTest, TextFileWithModuleExtensionScansToZeroCounts) {
     EXPECT_FALSE(form->SaveAs1->isEnabled());
     EXPECT_FALSE(form->ExtractAll1->isEnabled());
     EXPECT_FALSE(form->SaveGroupIcons1->isEnabled());
+}
+
+// A FIFO named like a module (nothing ever writes to it) chosen in the file list is no
+// module: the scan names it and stops, without waiting for a writer. An alarm turns a
+// hang into a failure.
+TEST_F(FormTest, AFifoNamedLikeAModuleIsNotScannedAndDoesNotBlock) {
+    const std::string fifo = (fs::path(folder("fifo")) / "x.dll").string();
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    startIn(fs::path(fifo).parent_path().string());
+    auto form = createForm();
+    ::alarm(20);
+    ASSERT_TRUE(form->ShellListView1->selectPath(fifo));
+    ::alarm(0);
+    EXPECT_EQ(str(form->panelText(1)), "x.dll");
+    EXPECT_EQ(form->TreeView1->topLevelItemCount(), 0);
+    EXPECT_FALSE(form->ModuleResources);
+    EXPECT_FALSE(form->SaveAs1->isEnabled());
+    EXPECT_TRUE(m_dialogs.errors.empty());
 }
 
 TEST_F(FormTest, KeyPressInTheListRefreshesFileLabels) {
