@@ -1,5 +1,9 @@
 // Cost of opening a module and of the counts one file-list selection asks for.
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <memory>
@@ -18,6 +22,7 @@ struct Modules {
     test::TempDir dir;
     std::string large;     // 200 group icons of 10 frames: 2,000 icons
     std::string ordinary;  // 3 group icons of 6 frames, 4 bitmaps, 2 PNG images, a version
+    std::string manyTypes;  // 40,000 types, 20,000 of the names one-frame group icons
     Modules() {
         test::ModuleBuilder big;
         const std::vector<test::FrameSpec> ten(10, test::FrameSpec{16, 16, 4});
@@ -30,6 +35,7 @@ struct Modules {
         for (int b = 1; b <= 4; ++b) small.addBitmap(b, 16, 16, 24);
         small.addPng("A", 16, 16).addPng("B", 32, 32).add(test::kRtVersion, 1, test::ByteVec(400, 1));
         ordinary = small.writeTo(dir, "ordinary.dll").string();
+        manyTypes = test::manyTypesModule(39'998, 20'000).writeTo(dir, "many_types.dll").string();
     }
 };
 
@@ -42,11 +48,19 @@ std::string pathFor(int which) {
     switch (which) {
     case 0: return modules().ordinary;
     case 1: return modules().large;
+    case 3: return modules().manyTypes;
     default: return kShell32;
     }
 }
 
-const char* labelFor(int which) { return which == 0 ? "ordinary" : which == 1 ? "large_2000_icons" : "wine_shell32"; }
+const char* labelFor(int which) {
+    switch (which) {
+    case 0: return "ordinary";
+    case 1: return "large_2000_icons";
+    case 3: return "many_types_40000";
+    default: return "wine_shell32";
+    }
+}
 
 void BM_Open(benchmark::State& state) {
     const std::string path = pathFor(static_cast<int>(state.range(0)));
@@ -82,8 +96,37 @@ void BM_SelectionCounts(benchmark::State& state) {
     }
 }
 
-BENCHMARK(BM_Open)->DenseRange(0, 2)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_SelectionCounts)->DenseRange(0, 2)->Unit(benchmark::kMicrosecond);
+// The reader copies the module into memory so that another process truncating the file
+// cannot fault its reads (SIGBUS). The price, against reading the same module through a
+// read-only mapping of the file, which touches only the pages the walk needs:
+void BM_OpenFromMapping(benchmark::State& state) {
+    const std::string path = pathFor(static_cast<int>(state.range(0)));
+    state.SetLabel(labelFor(static_cast<int>(state.range(0))));
+    if (!std::filesystem::exists(path)) {
+        state.SkipWithError("module not installed");
+        return;
+    }
+    for (auto _ : state) {
+        const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        struct stat info {};
+        ::fstat(fd, &info);
+        const auto size = static_cast<std::size_t>(info.st_size);
+        void* address = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
+        ::close(fd);
+        {
+            const auto reader =
+                TIEModuleResources::FromBytes({static_cast<const std::uint8_t*>(address), size});
+            benchmark::DoNotOptimize(reader->TypeCount());
+        }
+        ::munmap(address, size);
+    }
+}
+
+BENCHMARK(BM_Open)->DenseRange(0, 3)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_OpenFromMapping)->DenseRange(0, 3)->Unit(benchmark::kMicrosecond);
+// Case 3 is the module of 40,000 types: its counts (what `tessarine-cli stats` and one
+// click in the file list ask for) must stay well under 0.2 s.
+BENCHMARK(BM_SelectionCounts)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace tess

@@ -12,23 +12,6 @@ namespace {
 constexpr const char* kSystemSection = "SYSTEM";
 }  // namespace
 
-std::vector<std::string> splitLines(Bytes bytes) {
-    std::vector<std::string> lines;
-    std::string current;
-    for (std::size_t i = 0; i < bytes.size(); ++i) {
-        const auto c = static_cast<char>(bytes[i]);
-        if (c == '\r' || c == '\n') {
-            if (c == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n') ++i;
-            lines.push_back(std::move(current));
-            current.clear();
-        } else {
-            current += c;
-        }
-    }
-    if (!current.empty()) lines.push_back(std::move(current));
-    return lines;
-}
-
 MemIniFile readProductSettings(const std::string& path) {
     const FileReadResult file = readWholeFile(path, kMaxProductSettingsSize);
     if (!file.ok) {

@@ -2,9 +2,9 @@
 // inverted, stored beside the executable.
 //
 // The file is untrusted: it is read through a size limit (kMaxProductSettingsSize),
-// split into lines at CR LF, lone CR or lone LF, each line inverted and cut at a NUL, and
-// handed to MemIniFile, which ignores whatever is not INI text. A missing or unreadable
-// file raises tess::Error("Cannot open file \"<path>\". <system reason>").
+// split into lines at CR LF, lone CR or lone LF (splitLines), each line inverted and cut
+// at a NUL, and handed to MemIniFile, which ignores whatever is not INI text. A missing or
+// unreadable file raises tess::Error("Cannot open file \"<path>\". <system reason>").
 #pragma once
 
 #include <cstddef>
@@ -17,10 +17,6 @@
 namespace tess {
 
 constexpr std::size_t kMaxProductSettingsSize = 1024 * 1024;
-
-// Splits raw bytes into lines at CR LF, lone CR or lone LF; the break after the last line
-// is optional and adds no empty line.
-std::vector<std::string> splitLines(Bytes bytes);
 
 // The settings file read, split and inverted line by line.
 MemIniFile readProductSettings(const std::string& path);

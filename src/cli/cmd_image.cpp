@@ -9,6 +9,7 @@
 #include "imaging/file_io.h"
 #include "imaging/image_io.h"
 #include "platform/error.h"
+#include "platform/paths.h"
 
 namespace tess::cli {
 
@@ -65,16 +66,19 @@ int runFrames(const Args& args) {
     }
     if (args.size() != 1) return usageError("frames", "frames takes exactly one FILE");
     const std::string& file = args[0];
-    if (formatCodeForExtension(lowerExtension(file)) == FormatCode::None)
+    if (formatCodeForExtension(extensionOf(file)) == FormatCode::None)
         return usageError("frames", "\"" + file + "\": unknown image file extension \"" +
-                                            lowerExtension(file) + "\"");
+                                            asciiLowerCase(extensionOf(file)) + "\"");
     try {
-        const std::int32_t count = CountImageFrames(file);
+        // Read once: every frame is decoded from the same bytes.
+        const std::vector<std::uint8_t> bytes = readFileBytes(file);
+        const int code = formatCodeForExtension(extensionOf(file));
+        const std::int32_t count = CountImageFrames(bytes, code);
         for (std::int32_t k = 0; k < count; ++k) {
             Image image;
             TIOParamsVals params;
             params.imageIndex = k;
-            const LoadResult result = loadFromFile(file, image, params);
+            const LoadResult result = loadFromMemory(bytes.data(), bytes.size(), code, image, params);
             if (result != LoadResult::Loaded)
                 return fail(1, "cannot decode frame " + std::to_string(k + 1) + " of \"" + file +
                                    "\": " + loadFailureText(result, params.decodeLimits));
@@ -108,7 +112,8 @@ int runConvert(const Args& args) {
     if (files.size() != 2) return usageError("convert", "convert takes INPUT and OUTPUT");
     const std::string& input = files[0];
     const std::string& output = files[1];
-    const std::string inExt = lowerExtension(input), outExt = lowerExtension(output);
+    const std::string inExt = asciiLowerCase(extensionOf(input));
+    const std::string outExt = asciiLowerCase(extensionOf(output));
     if (formatCodeForExtension(inExt) == FormatCode::None)
         return usageError("convert", "\"" + input + "\": unknown image file extension \"" + inExt + "\"");
     const FormatCode::Code outCode = formatCodeForExtension(outExt);

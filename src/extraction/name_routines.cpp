@@ -121,14 +121,20 @@ std::string ColorDepthText(std::int32_t samplesPerPixel, std::int32_t bitsPerSam
 }
 
 bool IsModuleFileName(std::string_view fileName) {
-    const std::string part = LastPathPart(fileName);
-    const std::size_t dot = part.rfind('.');
-    if (dot == std::string::npos) return false;
-    const std::string extension = asciiLowerCase(std::string_view(part).substr(dot));
-    for (const char* module : {".exe", ".dll", ".icl", ".bpl", ".ocx", ".scr", ".cpl"}) {
+    const std::string extension = asciiLowerCase(extensionOf(LastPathPart(fileName)));
+    for (const char* module : kModuleExtensions) {
         if (extension == module) return true;
     }
     return false;
+}
+
+std::string ModuleOpenFilter() {
+    std::string patterns;
+    for (const char* extension : kModuleExtensions) {
+        if (!patterns.empty()) patterns += ';';
+        patterns += std::string("*") + extension;
+    }
+    return "PE module (" + patterns + ")|" + patterns + "|All Files|*.*";
 }
 
 }  // namespace tess

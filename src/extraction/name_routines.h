@@ -9,6 +9,7 @@
 // cannot be found. Case changes touch ASCII letters only.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -59,7 +60,15 @@ std::string FormatExtension(int formatCode);
 // "RGBA 32-Bit", "RGB 24-Bit", "RGB 8-Bit", "RGB 4-Bit", "RGB 2-Bit" or "Unknown".
 std::string ColorDepthText(std::int32_t samplesPerPixel, std::int32_t bitsPerSample);
 
-// True for the extensions .exe .dll .icl .bpl .ocx .scr .cpl in any ASCII case.
+// The extensions of module files, in the order the Open dialog lists them.
+inline constexpr std::array<const char*, 7> kModuleExtensions{".exe", ".dll", ".ocx", ".cpl",
+                                                              ".scr", ".bpl", ".icl"};
+
+// True for the extensions of kModuleExtensions in any ASCII case.
 bool IsModuleFileName(std::string_view fileName);
+
+// The Open dialog's filter, offering exactly the files IsModuleFileName accepts:
+// "PE module (*.exe;...;*.icl)|*.exe;...;*.icl|All Files|*.*".
+std::string ModuleOpenFilter();
 
 }  // namespace tess

@@ -12,10 +12,9 @@ namespace {
 
 // The extension of the file name without its dot, upper-cased: "DLL".
 std::string extensionWord(std::string_view modulePath) {
-    const std::string name = LastPathPart(modulePath);
-    const std::size_t dot = name.rfind('.');
-    if (dot == std::string::npos) return {};
-    return asciiUpperCase(DropFirstChar(std::string_view(name).substr(dot)));
+    const std::string extension = extensionOf(LastPathPart(modulePath));
+    if (extension.empty()) return {};
+    return asciiUpperCase(DropFirstChar(extension));
 }
 
 bool hasSingleImageNodes(FormatCode::Code formatCode) { return formatCode != FormatCode::None; }

@@ -49,8 +49,11 @@ LoadResult ReadIconFrame(std::span<const std::uint8_t> stream, Image& image, TIO
 
 // The header's frame count; 0 for a file shorter than the 6-byte header.
 std::int32_t CountIconFrames(const std::string& fileName);
+std::int32_t CountIconFrames(std::span<const std::uint8_t> fileBytes);
 // Frames of any image file by extension: icon files their count, single-image formats 1,
 // an unknown extension 0.
 std::int32_t CountImageFrames(const std::string& fileName);
+// The same for a file already read, given its format code (formatCodeForExtension).
+std::int32_t CountImageFrames(std::span<const std::uint8_t> fileBytes, int formatCode);
 
 }  // namespace tess

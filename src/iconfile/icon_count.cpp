@@ -1,32 +1,33 @@
 // CountIconFrames and CountImageFrames.
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
-
 #include "iconfile/icon_codec.h"
 #include "imaging/file_io.h"
 #include "imaging/format_codes.h"
-#include "imaging/io_params.h"
-#include "platform/error.h"
+#include "platform/paths.h"
 
 namespace tess {
 
 std::int32_t CountIconFrames(const std::string& fileName) {
-    std::FILE* f = std::fopen(fileName.c_str(), "rb");
-    if (!f) throw Error("Cannot open file \"" + fileName + "\". " + std::strerror(errno));
-    std::uint8_t header[6];
-    const std::size_t got = std::fread(header, 1, sizeof header, f);
-    std::fclose(f);
+    return CountIconFrames(readFileBytes(fileName));
+}
+
+// Reserved word, kind word, then the frame count word at 4.
+std::int32_t CountIconFrames(std::span<const std::uint8_t> fileBytes) {
     // A file too short to hold the header holds no frames.
-    if (got < sizeof header) return 0;
-    return header[4] | (header[5] << 8);
+    if (fileBytes.size() < 6) return 0;
+    return fileBytes[4] | (fileBytes[5] << 8);
 }
 
 std::int32_t CountImageFrames(const std::string& fileName) {
-    switch (formatCodeForExtension(lowerExtension(fileName))) {
+    const int code = formatCodeForExtension(extensionOf(fileName));
+    if (code == FormatCode::Icon || code == FormatCode::Cursor) return CountIconFrames(fileName);
+    return CountImageFrames({}, code);
+}
+
+std::int32_t CountImageFrames(std::span<const std::uint8_t> fileBytes, int formatCode) {
+    switch (formatCode) {
         case FormatCode::Icon:
         case FormatCode::Cursor:
-            return CountIconFrames(fileName);
+            return CountIconFrames(fileBytes);
         case FormatCode::Bitmap:
         case FormatCode::Png:
         case FormatCode::Jpeg:

@@ -1,11 +1,14 @@
 // Whole-file reading and a small output file with positioning, for the codecs.
 //
-// Errors raise tess::Error with the messages the user sees:
-// "Cannot open file \"%s\". %s" and "Cannot create file \"%s\". %s" (path, system text).
+// Output goes to a temporary file beside the target, renamed over it only once all of it
+// is written and synced (FileReplacement): a failure part-way leaves the old file whole
+// and no temporary file behind.
+// Errors raise tess::Error with the messages the user sees: "Cannot open file \"%s\". %s",
+// "Cannot create file \"%s\". %s" and "Cannot write file \"%s\". %s" (path, system text).
 #pragma once
 
 #include <cstdint>
-#include <cstdio>
+#include <memory>
 #include <span>
 #include <string>
 #include <vector>
@@ -17,10 +20,13 @@ inline constexpr std::uint64_t kMaxInputFileBytes = std::uint64_t{1} << 30;
 
 std::vector<std::uint8_t> readFileBytes(const std::string& fileName);
 
-// Writes `bytes` to the file, creating or truncating it.
+// Replaces the file's contents with `bytes` (creating it).
 void writeFileBytes(const std::string& fileName, std::span<const std::uint8_t> bytes);
 
-// An output file opened for writing (created or truncated); closed by the destructor.
+class FileReplacement;
+
+// An output file: what is written replaces the target at close(). Destroyed without a
+// successful close() (an error on the way), it leaves the target as it was.
 class OutputFile {
 public:
     explicit OutputFile(const std::string& fileName);
@@ -31,17 +37,15 @@ public:
     void write(std::span<const std::uint8_t> bytes);
     std::uint64_t position() const;
     void seek(std::uint64_t position);
-    // Flushes and closes; raises when the data could not be written.
+    // Flushes, syncs and puts the file in place of the target; raises when the data could
+    // not be written.
     void close();
 
 private:
-    [[noreturn]] void fail() const;
+    [[noreturn]] void fail(int error) const;
 
     std::string m_name;
-    std::FILE* m_file = nullptr;
+    std::unique_ptr<FileReplacement> m_file;
 };
-
-// Lower-case extension with its dot ("" when the name has none): "A.ICO" gives ".ico".
-std::string lowerExtension(const std::string& fileName);
 
 }  // namespace tess

@@ -7,6 +7,7 @@
 #include "imaging/jpeg_codec.h"
 #include "imaging/png_codec.h"
 #include "platform/error.h"
+#include "platform/paths.h"
 
 namespace tess {
 
@@ -28,7 +29,7 @@ LoadResult loadFromMemory(const std::uint8_t* data, std::size_t size, int format
 }
 
 LoadResult loadFromFile(const std::string& fileName, Image& image, TIOParamsVals& params) {
-    const std::string ext = lowerExtension(fileName);
+    const std::string ext = asciiLowerCase(extensionOf(fileName));
     const int code = formatCodeForExtension(ext);
     if (code == FormatCode::None)
         throw Error("Cannot read \"" + fileName + "\": the extension \"" + ext +
@@ -44,7 +45,7 @@ LoadResult loadFromFile(const std::string& fileName, Image& image, TIOParamsVals
 
 void saveToFile(const std::string& fileName, int formatCode, const Image& image,
                 const TIOParamsVals& params) {
-    const std::string ext = lowerExtension(fileName);
+    const std::string ext = asciiLowerCase(extensionOf(fileName));
     const int code = formatCode == FormatCode::ByExtension ? formatCodeForExtension(ext) : formatCode;
     if (image.isEmpty()) throw Error("Cannot save \"" + fileName + "\": the image is empty");
     switch (code) {

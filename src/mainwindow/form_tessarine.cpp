@@ -49,9 +49,6 @@ namespace {
 
 constexpr char kFormMain[] = "Form Main";
 constexpr char kHistory[] = "DestinationFolders";
-constexpr char kOpenFilter[] =
-    "PE module (*.exe;*.dll;*.ocx;*.cpl;*.scr;*.mui;*.bpl;*.ime;*.icl)|"
-    "*.exe;*.dll;*.ocx;*.cpl;*.scr;*.mui;*.bpl;*.ime;*.icl|All Files|*.*";
 constexpr int kZoomPercents[] = {0, 25, 50, 100, 200, 400, 800};
 
 // Item data of resource-tree nodes: the node's index in the tree model.
@@ -558,7 +555,8 @@ void TFormTessarine::LoadSettings(const std::string& fileName) {
 }
 
 void TFormTessarine::SaveSettings(const std::string& fileName) {
-    IniFile ini(fileName);
+    // Every value goes into one rewrite of the file, put in place at the end.
+    IniFileUpdate ini(fileName);
     // A minimised or maximised window keeps the bounds it returns to.
     const QRect bounds = (isMinimized() || isMaximized()) ? normalGeometry() : geometry();
     const QPoint position = (isMinimized() || isMaximized()) ? bounds.topLeft() : pos();
@@ -576,6 +574,7 @@ void TFormTessarine::SaveSettings(const std::string& fileName) {
     for (int i = 0; i < count; ++i)
         ini.writeString(kHistory, std::to_string(i),
                         DestinationFolderComboBox1->itemText(i).toStdString());
+    ini.commit();
 }
 
 // ---------------------------------------------------------------------------------------
@@ -611,7 +610,7 @@ void TFormTessarine::ShellListView1Change() {
 }
 
 void TFormTessarine::Open1Click() {
-    const std::string path = m_context.dialogs->openFile(this, kOpenFilter);
+    const std::string path = m_context.dialogs->openFile(this, ModuleOpenFilter());
     if (path.empty() || !fileExists(path)) return;
     clearResourceTree();
     ModuleResources.reset();

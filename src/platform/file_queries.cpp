@@ -1,12 +1,15 @@
 // File and folder queries over POSIX calls.
 #include "platform/file_queries.h"
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/file_replacement.h"
 #include "platform/paths.h"
 
 namespace tess {
@@ -28,18 +31,16 @@ public:
     }
     FdCloser(const FdCloser&) = delete;
     FdCloser& operator=(const FdCloser&) = delete;
-    // Closes now and reports the close's errno (0 when fine).
-    int closeNow() {
-        const int fd = m_fd;
-        m_fd = -1;
-        return ::close(fd) == 0 ? 0 : errno;
-    }
 
 private:
     int m_fd;
 };
 
+std::atomic<std::uint64_t> g_wholeFileReads{0};
+
 }  // namespace
+
+std::uint64_t wholeFileReads() { return g_wholeFileReads.load(std::memory_order_relaxed); }
 
 std::int64_t FileSizeOf(std::string_view path) {
     struct stat st {};
@@ -82,6 +83,7 @@ FileReadResult readWholeFile(std::string_view path, std::size_t limit) {
     const std::string native = toNativePath(path);
     // O_NONBLOCK keeps open() of a FIFO from waiting for a writer; the type test below
     // then refuses it.
+    g_wholeFileReads.fetch_add(1, std::memory_order_relaxed);
     const int fd = ::open(native.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) {
         result.errorCode = errno;
@@ -105,45 +107,51 @@ FileReadResult readWholeFile(std::string_view path, std::size_t limit) {
         result.errorCode = EFBIG;
         return result;
     }
-    // The size reported may change while reading; the limit is enforced on what arrives.
-    std::vector<std::uint8_t> bytes;
-    std::uint8_t chunk[65536];
+    // Read straight into a buffer of the size reported; the size may change while
+    // reading, so the limit is enforced on what arrives, and a file that shrank gives
+    // what it still held.
+    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(st.st_size));
+    std::size_t filled = 0;
     for (;;) {
-        const ssize_t got = ::read(fd, chunk, sizeof chunk);
+        if (filled == bytes.size()) {
+            if (bytes.size() >= limit) {
+                // At the limit: anything more makes the file too large.
+                std::uint8_t probe = 0;
+                const ssize_t more = ::read(fd, &probe, 1);
+                if (more < 0 && errno == EINTR) continue;
+                if (more < 0) {
+                    result.errorCode = errno;
+                    return result;
+                }
+                if (more > 0) {
+                    result.errorCode = EFBIG;
+                    return result;
+                }
+                break;
+            }
+            // The file grew: make room for another chunk, within the limit.
+            bytes.resize(filled + std::min<std::size_t>(limit - filled, 65536));
+        }
+        const ssize_t got = ::read(fd, bytes.data() + filled, bytes.size() - filled);
         if (got < 0) {
             if (errno == EINTR) continue;
             result.errorCode = errno;
             return result;
         }
         if (got == 0) break;
-        const auto count = static_cast<std::size_t>(got);
-        if (count > limit - bytes.size()) {
-            result.errorCode = EFBIG;
-            return result;
-        }
-        bytes.insert(bytes.end(), chunk, chunk + count);
+        filled += static_cast<std::size_t>(got);
     }
+    bytes.resize(filled);
     result.ok = true;
     result.bytes = std::move(bytes);
     return result;
 }
 
 int writeWholeFile(std::string_view path, std::span<const std::uint8_t> bytes) {
-    if (path.empty()) return ENOENT;
-    const std::string native = toNativePath(path);
-    const int fd = ::open(native.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    if (fd < 0) return errno;
-    FdCloser closer(fd);
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t put = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (put < 0) {
-            if (errno == EINTR) continue;
-            return errno;
-        }
-        done += static_cast<std::size_t>(put);
-    }
-    return closer.closeNow();
+    FileReplacement file(path);
+    if (file.createError() != 0) return file.createError();
+    if (const int error = file.write(bytes); error != 0) return error;
+    return file.commit();
 }
 
 std::string systemErrorText(int errorCode) {

@@ -32,10 +32,16 @@ struct FileReadResult {
     int errorCode = 0;  // errno; EFBIG when the file is larger than the limit
 };
 
-// Reads a regular file of at most `limit` bytes.
+// Reads a regular file of at most `limit` bytes. The file is opened without blocking and
+// refused (EINVAL) when it is not a regular file, so a FIFO or device never blocks.
 FileReadResult readWholeFile(std::string_view path, std::size_t limit);
+// How many times readWholeFile has opened a file in this process: tests bound how often
+// a command reads its input with it.
+std::uint64_t wholeFileReads();
 
-// Replaces the file's contents (creating it). 0 on success, else the errno value.
+// Replaces the file's contents (creating it) through a FileReplacement: a temporary file
+// beside it, synced, then renamed over it. 0 on success, else the errno of the failed
+// step, and the old file is then left as it was.
 int writeWholeFile(std::string_view path, std::span<const std::uint8_t> bytes);
 
 // The system's text for an errno value ("No such file or directory").

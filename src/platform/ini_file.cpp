@@ -72,28 +72,12 @@ struct ProfileText {
     std::string lineBreak = "\n";
 };
 
-// Splits at CR LF, lone LF or lone CR. The first break found decides how the file is
-// written back; a new file uses LF.
+// The first break found decides how the file is written back; a new file uses LF.
 ProfileText splitProfile(Bytes bytes) {
     ProfileText text;
-    bool breakSeen = false;
-    std::string current;
-    for (std::size_t i = 0; i < bytes.size(); ++i) {
-        const char c = static_cast<char>(bytes[i]);
-        if (c != '\r' && c != '\n') {
-            current += c;
-            continue;
-        }
-        const bool crlf = c == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n';
-        if (!breakSeen) {
-            text.lineBreak = crlf ? "\r\n" : std::string(1, c);
-            breakSeen = true;
-        }
-        if (crlf) ++i;
-        text.lines.push_back(std::move(current));
-        current.clear();
-    }
-    if (!current.empty()) text.lines.push_back(std::move(current));
+    std::string firstBreak;
+    text.lines = splitLines(bytes, &firstBreak);
+    if (!firstBreak.empty()) text.lineBreak = firstBreak;
     return text;
 }
 
@@ -118,6 +102,10 @@ std::string joinProfile(const ProfileText& text) {
 void save(const std::string& path, const std::string& content) {
     const auto* data = reinterpret_cast<const std::uint8_t*>(content.data());
     if (writeWholeFile(path, {data, content.size()}) != 0) throw Error("Unable to write to " + path);
+}
+
+Bytes asBytes(const std::string& text) {
+    return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
 }
 
 std::string singleLine(std::string_view s) {
@@ -160,6 +148,26 @@ std::string entryValue(std::string_view v) {
 }
 
 }  // namespace
+
+std::vector<std::string> splitLines(Bytes bytes, std::string* firstBreak) {
+    std::vector<std::string> lines;
+    if (firstBreak) firstBreak->clear();
+    std::string current;
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        const auto c = static_cast<char>(bytes[i]);
+        if (c != '\r' && c != '\n') {
+            current += c;
+            continue;
+        }
+        const bool crlf = c == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n';
+        if (firstBreak && firstBreak->empty()) *firstBreak = crlf ? "\r\n" : std::string(1, c);
+        if (crlf) ++i;
+        lines.push_back(std::move(current));
+        current.clear();
+    }
+    if (!current.empty()) lines.push_back(std::move(current));
+    return lines;
+}
 
 bool parseIniInteger(std::string_view text, std::int32_t& value) {
     bool negative = false;
@@ -309,8 +317,9 @@ std::vector<std::pair<std::string, std::string>> IniFile::readSection(
 
 void IniFile::writeString(std::string_view section, std::string_view key,
                           std::string_view value) {
-    const std::vector<std::uint8_t> content = loadForWriting(m_path);
-    save(m_path, profileWithValue(content, section, key, value));
+    IniFileUpdate update(m_path);
+    update.writeString(section, key, value);
+    update.commit();
 }
 
 void IniFile::writeInteger(std::string_view section, std::string_view key, std::int32_t value) {
@@ -318,10 +327,38 @@ void IniFile::writeInteger(std::string_view section, std::string_view key, std::
 }
 
 void IniFile::eraseSection(std::string_view section) {
-    const std::vector<std::uint8_t> content = loadForWriting(m_path);
-    if (profileReadSectionPresent(content, section)) {
-        save(m_path, profileWithoutSection(content, section));
-    }
+    IniFileUpdate update(m_path);
+    update.eraseSection(section);
+    update.commit();
+}
+
+IniFileUpdate::IniFileUpdate(std::string path) : m_path(std::move(path)) {
+    const std::vector<std::uint8_t> bytes = loadForWriting(m_path);
+    m_content.assign(bytes.begin(), bytes.end());
+}
+
+void IniFileUpdate::writeString(std::string_view section, std::string_view key,
+                                std::string_view value) {
+    m_content = profileWithValue(asBytes(m_content), section, key, value);
+    m_changed = true;
+}
+
+void IniFileUpdate::writeInteger(std::string_view section, std::string_view key,
+                                 std::int32_t value) {
+    writeString(section, key, std::to_string(value));
+}
+
+void IniFileUpdate::eraseSection(std::string_view section) {
+    // A missing section leaves the file as it is.
+    if (!profileReadSectionPresent(asBytes(m_content), section)) return;
+    m_content = profileWithoutSection(asBytes(m_content), section);
+    m_changed = true;
+}
+
+void IniFileUpdate::commit() {
+    if (!m_changed) return;
+    save(m_path, m_content);
+    m_changed = false;
 }
 
 MemIniFile::MemIniFile(const std::vector<std::string>& lines) {

@@ -3,8 +3,10 @@
 //
 // Trust: a settings file may hold any bytes. IniFile reads at most kMaxIniFileSize bytes
 // (a larger or unreadable file reads as empty), ignores lines longer than
-// kMaxIniLineLength, and never fails on content. Writes go straight to the file and raise
-// tess::Error("Unable to write to <file>") when the file cannot be written.
+// kMaxIniLineLength, and never fails on content. A write replaces the whole file at once
+// (a temporary file beside it, synced, renamed over it), so a failure leaves the old file
+// whole; it raises tess::Error("Unable to write to <file>") when the file cannot be
+// written. IniFileUpdate collects many writes into one such replacement.
 #pragma once
 
 #include <cstddef>
@@ -22,6 +24,11 @@ constexpr std::size_t kMaxIniFileSize = 16u * 1024u * 1024u;
 constexpr std::size_t kMaxIniLineLength = 64u * 1024u;
 // A value is read into a 2048-byte buffer with its terminating zero.
 constexpr std::size_t kMaxIniValueLength = 2047;
+
+// Splits raw bytes into lines at CR LF, lone CR or lone LF; the break after the last line
+// is optional and adds no empty line. `firstBreak`, when given, receives the first break
+// found ("\r\n", "\r" or "\n"; "" when there is none).
+std::vector<std::string> splitLines(Bytes bytes, std::string* firstBreak = nullptr);
 
 // Parses an INI integer: optional sign, then decimal digits, or "0x"/"0X" and 1 to 8
 // hexadecimal digits (the 32-bit pattern taken as signed, so 0xFFFFFFFF is -1). Nothing
@@ -78,6 +85,27 @@ public:
 
 private:
     std::string m_path;
+};
+
+// Writes to one INI file collected in memory and put in place by commit() in one
+// replacement, with the same rules as IniFile's writes. The file is read once, at
+// construction; one that exists but cannot be read raises the write error there, since
+// rewriting it would lose its contents.
+class IniFileUpdate {
+public:
+    explicit IniFileUpdate(std::string path);
+
+    void writeString(std::string_view section, std::string_view key, std::string_view value);
+    void writeInteger(std::string_view section, std::string_view key, std::int32_t value);
+    void eraseSection(std::string_view section);
+    // Writes the file when anything changed; raises tess::Error("Unable to write to
+    // <file>") on failure, leaving the old file as it was. Nothing is written without it.
+    void commit();
+
+private:
+    std::string m_path;
+    std::string m_content;
+    bool m_changed = false;
 };
 
 // Read-only INI data from a list of lines: each line trimmed of surrounding blanks and

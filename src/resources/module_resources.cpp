@@ -1,12 +1,15 @@
 #include "resources/module_resources.h"
 
 #include <array>
+#include <atomic>
 #include <charconv>
 #include <new>
 #include <stdexcept>
+#include <unordered_map>
 #include <utility>
 
-#include "resources/mapped_file.h"
+#include "platform/file_queries.h"
+#include "platform/paths.h"
 #include "resources/pe_image.h"
 #include "resources/resource_directory.h"
 
@@ -44,7 +47,36 @@ std::string_view tableName(std::int64_t number) {
     return {};
 }
 
+// The type texts that groups and frames refer to, looked up once per module.
+constexpr std::array<std::string_view, 4> kWellKnownTypes{"GroupIcon", "GroupCursor", "Icon",
+                                                          "Cursor"};
+constexpr std::size_t kGroupIcon = 0;
+constexpr std::size_t kGroupCursor = 1;
+constexpr std::size_t kIcon = 2;
+constexpr std::size_t kCursor = 3;
+
+std::atomic<std::uint64_t> g_lookupSteps{0};
+
+void countSteps(std::size_t steps) { g_lookupSteps.fetch_add(steps, std::memory_order_relaxed); }
+
+// First index of each key; later duplicates keep the first, as a search in list order
+// would find it.
+using FirstIndex = std::unordered_map<std::string, std::int32_t>;
+
+void addFirst(FirstIndex& index, std::string key, std::size_t position) {
+    index.emplace(std::move(key), static_cast<std::int32_t>(position));
+}
+
+std::int32_t lookUp(const FirstIndex& index, const std::string& key) {
+    // One probe of the hash index.
+    countSteps(1);
+    const auto it = index.find(key);
+    return it == index.end() ? -1 : it->second;
+}
+
 }  // namespace
+
+std::uint64_t ResourceLookupSteps() { return g_lookupSteps.load(std::memory_order_relaxed); }
 
 std::string TypeTextName(std::string_view identifierText) {
     if (identifierText.substr(0, kIntPrefix.size()) != kIntPrefix) return std::string(identifierText);
@@ -58,10 +90,21 @@ std::string TypeTextName(std::string_view identifierText) {
 }
 
 struct TIEModuleResources::Impl {
-    std::unique_ptr<MappedFile> file;  // null when built over caller-owned bytes
+    // The module's bytes, read whole when it is opened by name (empty when built over
+    // caller-owned bytes). A copy rather than a mapping: a mapped file that another
+    // process truncates raises SIGBUS on the next read of a lost page, and the resource
+    // pointers handed out are read much later by decoders on any thread.
+    std::vector<std::uint8_t> file;
     bool valid = false;
     std::vector<ResourceTypeRecord> types;
     std::vector<std::string> typeNames;  // TypeName of each type, formed once
+    // Lookups resolved once at opening, so that every walk over the module stays linear
+    // in its entries whatever the number of types: the types FindType gives for the four
+    // texts that frames and groups refer to, and the names of the "Icon" and "Cursor"
+    // types by identifier text (key lower-cased).
+    std::array<std::int32_t, kWellKnownTypes.size()> wellKnown{-1, -1, -1, -1};
+    FirstIndex iconNames;
+    FirstIndex cursorNames;
     std::vector<std::unique_ptr<TIEResourceBookmark>> bookmarks;
 
     void open(Bytes bytes) {
@@ -73,12 +116,70 @@ struct TIEModuleResources::Impl {
             // A string type keeps its string, even one spelled like an integer identifier.
             for (const ResourceTypeRecord& t : types)
                 typeNames.push_back(t.id.isString ? t.id.text : TypeTextName(t.id.idText()));
+            resolveWellKnownTypes();
+            indexNames(wellKnownType(kIcon), iconNames);
+            indexNames(wellKnownType(kCursor), cursorNames);
             valid = true;
         } catch (const std::bad_alloc&) {
             // Opening never raises: a module too large to list is treated as unreadable.
             types.clear();
             typeNames.clear();
+            wellKnown.fill(-1);
+            iconNames.clear();
+            cursorNames.clear();
         }
+    }
+
+    // One pass over the types for all four texts, with FindType's rule.
+    void resolveWellKnownTypes() {
+        std::array<std::int32_t, kWellKnownTypes.size()> byId, byName;
+        byId.fill(-1);
+        byName.fill(-1);
+        countSteps(types.size());
+        for (std::size_t i = 0; i < types.size(); ++i) {
+            const auto index = static_cast<std::int32_t>(i);
+            for (std::size_t k = 0; k < kWellKnownTypes.size(); ++k) {
+                if (byId[k] < 0 && types[i].id.idTextEquals(kWellKnownTypes[k])) byId[k] = index;
+                if (byName[k] < 0 && typeNames[i] == kWellKnownTypes[k]) byName[k] = index;
+            }
+        }
+        for (std::size_t k = 0; k < kWellKnownTypes.size(); ++k)
+            wellKnown[k] = byId[k] >= 0 ? byId[k] : byName[k];
+    }
+
+    std::int32_t wellKnownType(std::size_t which) const { return wellKnown[which]; }
+
+    void indexNames(std::int32_t type, FirstIndex& index) {
+        if (type < 0) return;
+        const auto& names = types[static_cast<std::size_t>(type)].names;
+        countSteps(names.size());
+        for (std::size_t i = 0; i < names.size(); ++i)
+            addFirst(index, asciiLowerCase(names[i].id.idText()), i);
+    }
+
+    // The first type whose identifier text matches ignoring ASCII case, else the first
+    // whose text name matches exactly.
+    std::int32_t findType(std::string_view text) const {
+        for (std::size_t k = 0; k < kWellKnownTypes.size(); ++k)
+            if (text == kWellKnownTypes[k]) return wellKnown[k];
+        countSteps(types.size());
+        for (std::size_t i = 0; i < types.size(); ++i)
+            if (types[i].id.idTextEquals(text)) return static_cast<std::int32_t>(i);
+        for (std::size_t i = 0; i < types.size(); ++i)
+            if (typeNames[i] == text) return static_cast<std::int32_t>(i);
+        return -1;
+    }
+
+    // The first name of `type` whose identifier text matches, ASCII case ignored.
+    std::int32_t findName(std::int32_t type, std::string_view text) const {
+        if (type < 0) return -1;
+        if (type == wellKnownType(kIcon)) return lookUp(iconNames, asciiLowerCase(text));
+        if (type == wellKnownType(kCursor)) return lookUp(cursorNames, asciiLowerCase(text));
+        const auto& names = types[static_cast<std::size_t>(type)].names;
+        countSteps(names.size());
+        for (std::size_t i = 0; i < names.size(); ++i)
+            if (names[i].id.idTextEquals(text)) return static_cast<std::int32_t>(i);
+        return -1;
     }
 
     std::int32_t checkType(std::int32_t index) const {
@@ -103,8 +204,12 @@ struct TIEModuleResources::Impl {
 };
 
 TIEModuleResources::TIEModuleResources(const std::string& fileName) : m_impl(std::make_unique<Impl>()) {
-    m_impl->file = MappedFile::open(fileName);
-    if (m_impl->file) m_impl->open(m_impl->file->bytes());
+    // Regular files only, opened without blocking: a FIFO or device named like a module
+    // is not a module. Anything unreadable or too large reads as no module.
+    FileReadResult read = readWholeFile(fileName, kMaxModuleFileBytes);
+    if (!read.ok || read.bytes.empty()) return;
+    m_impl->file = std::move(read.bytes);
+    m_impl->open(m_impl->file);
 }
 
 TIEModuleResources::TIEModuleResources(std::span<const std::uint8_t> bytes)
@@ -133,12 +238,7 @@ std::string TIEModuleResources::TypeName(std::int32_t type) const {
 }
 
 std::int32_t TIEModuleResources::FindType(std::string_view text) const {
-    const auto& types = m_impl->types;
-    for (std::size_t i = 0; i < types.size(); ++i)
-        if (types[i].id.idTextEquals(text)) return static_cast<std::int32_t>(i);
-    for (std::size_t i = 0; i < types.size(); ++i)
-        if (m_impl->typeNames[i] == text) return static_cast<std::int32_t>(i);
-    return -1;
+    return m_impl->findType(text);
 }
 
 std::int32_t TIEModuleResources::NameCount(std::int32_t type) const {
@@ -177,16 +277,12 @@ const std::uint8_t* TIEModuleResources::FindResourceData(std::string_view typeTe
                                                          std::string_view nameText,
                                                          std::int32_t& size) const {
     const std::int32_t type = FindType(typeText);
-    if (type < 0) return nullptr;
-    const auto& names = m_impl->types[static_cast<std::size_t>(type)].names;
-    for (std::size_t i = 0; i < names.size(); ++i) {
-        if (!names[i].id.idTextEquals(nameText)) continue;
-        std::int32_t found = 0;
-        const std::uint8_t* data = ResourceData(type, static_cast<std::int32_t>(i), found);
-        if (data) size = found;
-        return data;
-    }
-    return nullptr;
+    const std::int32_t name = m_impl->findName(type, nameText);
+    if (name < 0) return nullptr;
+    std::int32_t found = 0;
+    const std::uint8_t* data = ResourceData(type, name, found);
+    if (data) size = found;
+    return data;
 }
 
 // The count word of the group found by FindType of the given type's text name. A group
@@ -195,9 +291,10 @@ const std::uint8_t* TIEModuleResources::FindResourceData(std::string_view typeTe
 // height or image, and listing them would show empty frames.
 std::int32_t TIEModuleResources::FrameCount(std::int32_t type, std::int32_t name) const {
     m_impl->name(type, name);  // the caller's indices must be valid
-    const std::string typeName = TypeName(type);
-    if (typeName != "GroupIcon" && typeName != "GroupCursor") return 0;
-    const std::int32_t group = FindType(typeName);
+    const std::string& typeName = m_impl->typeNames[static_cast<std::size_t>(type)];
+    const std::int32_t group = typeName == "GroupIcon"     ? m_impl->wellKnownType(kGroupIcon)
+                               : typeName == "GroupCursor" ? m_impl->wellKnownType(kGroupCursor)
+                                                           : -1;
     if (group < 0 || name >= NameCount(group)) return 0;
     std::int32_t size = 0;
     const std::uint8_t* data = ResourceData(group, name, size);

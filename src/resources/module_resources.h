@@ -2,9 +2,11 @@
 //
 // TIEModuleResources opens one file (PE32 or PE32+), never runs it, and lists its
 // resource types and, per type, its resource names in directory order. Group icon and
-// group cursor resources are read as directories of frames. Data pointers point into
-// the file's bytes held by the instance and stay valid until it is destroyed; nothing is
-// copied per resource.
+// group cursor resources are read as directories of frames. The file is read into memory
+// whole when it is opened (a regular file of at most kMaxModuleFileBytes, opened without
+// blocking), so a file changed or truncated afterwards by another process does not
+// affect the reader. Data pointers point into those bytes held by the instance and stay
+// valid until it is destroyed; nothing is copied per resource.
 //
 // Trust: every byte of the file is untrusted and read through bounds checks; the walk
 // over the resource directory is bounded (visited directories, entry and text limits).
@@ -23,6 +25,9 @@
 
 namespace tess {
 
+// Larger files are not read: they give an invalid instance.
+inline constexpr std::size_t kMaxModuleFileBytes = std::size_t{1} << 30;
+
 // Identifies one resource (FrameIndex -1) or one frame of a group inside the reader that
 // created it.
 class TIEResourceBookmark {
@@ -38,6 +43,10 @@ public:
 // The text name of a type identifier text: "INTRESOURCE:14" gives "GroupIcon", a string
 // type keeps its string, an integer type outside the known table keeps its identifier.
 std::string TypeTextName(std::string_view identifierText);
+
+// Entries examined by the lookups of every reader in this process so far, the indexes
+// built at opening included: tests and benchmarks bound a walk's work with it.
+std::uint64_t ResourceLookupSteps();
 
 class TIEModuleResources {
 public:

@@ -5,6 +5,8 @@
 #include <optional>
 #include <vector>
 
+#include "platform/paths.h"
+
 namespace tess {
 
 namespace {
@@ -201,19 +203,12 @@ constexpr std::string_view kIntPrefix = "INTRESOURCE:";
 
 std::string integerIdText(std::uint32_t number) { return std::string(kIntPrefix) + std::to_string(number); }
 
-bool equalsIgnoringAsciiCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (lower(a[i]) != lower(b[i])) return false;
-    return true;
-}
-
 std::string ResourceId::idText() const { return isString ? text : integerIdText(number); }
 
 bool ResourceId::idTextEquals(std::string_view other) const {
-    if (isString) return equalsIgnoringAsciiCase(text, other);
-    if (other.size() <= kIntPrefix.size() || !equalsIgnoringAsciiCase(other.substr(0, kIntPrefix.size()), kIntPrefix))
+    if (isString) return equalsIgnoreAsciiCase(text, other);
+    if (other.size() <= kIntPrefix.size() ||
+        !equalsIgnoreAsciiCase(other.substr(0, kIntPrefix.size()), kIntPrefix))
         return false;
     char digits[8];
     const auto [end, ec] = std::to_chars(digits, digits + sizeof digits, number);

@@ -51,7 +51,5 @@ std::vector<ResourceTypeRecord> readResourceTree(const PeImage& image,
 
 // "INTRESOURCE:" followed by the decimal number.
 std::string integerIdText(std::uint32_t number);
-// ASCII-only case-insensitive equality.
-bool equalsIgnoringAsciiCase(std::string_view a, std::string_view b);
 
 }  // namespace tess

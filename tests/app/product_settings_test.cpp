@@ -38,17 +38,6 @@ int runInvertTool(const std::string& input, const std::string& output) {
     return WEXITSTATUS(status);
 }
 
-TEST(SplitLines, BreaksAtCrLfLoneCrAndLoneLf) {
-    const std::string text = "a\r\nb\rc\nd\r\n\r\ne";
-    const auto* data = reinterpret_cast<const std::uint8_t*>(text.data());
-    EXPECT_EQ(splitLines({data, text.size()}),
-              (std::vector<std::string>{"a", "b", "c", "d", "", "e"}));
-    const std::string terminated = "x\r\n";
-    EXPECT_EQ(splitLines({reinterpret_cast<const std::uint8_t*>(terminated.data()), terminated.size()}),
-              std::vector<std::string>{"x"});
-    EXPECT_TRUE(splitLines({}).empty());
-}
-
 class ProductSettingsTest : public ::testing::Test {
 protected:
     std::string write(const std::string& bytes) {

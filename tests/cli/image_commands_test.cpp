@@ -1,6 +1,12 @@
 // tessarine-cli frames and convert: output lines, conversions and exit statuses.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <vector>
 
 #include "cli/cli_commands.h"
 #include "iconfile/icon_codec.h"
@@ -9,6 +15,7 @@
 #include "imaging/png_fixture.h"
 #include "imaging/test_images.h"
 #include "platform/byte_reader.h"
+#include "platform/file_queries.h"
 #include "support/temp_dir.h"
 
 namespace tess {
@@ -221,6 +228,43 @@ TEST(CliBinary, SubcommandsReachTheirHandlersWithTheirExitStatuses) {
     EXPECT_EQ(WEXITSTATUS(test::run(test::quoted(cli) + " convert " + test::quoted(dir.str("a.ico")))), 2);
     test::writeFile(dir.file("bad.png"), std::string_view("\x89PNG\r\n\x1a\n...."));
     EXPECT_EQ(WEXITSTATUS(test::run(test::quoted(cli) + " frames " + test::quoted(dir.str("bad.png")))), 1);
+}
+
+// An icon file of many frames is read once, not once per frame.
+TEST(CliFrames, ReadsAFileOfManyFramesOnce) {
+    test::TempDir dir;
+    constexpr int kFrames = 3'000;
+    const Image tiny = test::gradientImage(2, 2);
+    const TIOParamsVals p32 = pair(4, 8);
+    const std::vector<IconFrameSource> sources(kFrames, IconFrameSource{&tiny, &p32});
+    WriteIconFile(dir.str("many.ico"), sources);
+    const std::uint64_t before = wholeFileReads();
+    const Result r = frames({dir.str("many.ico")});
+    EXPECT_EQ(wholeFileReads() - before, 1u);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), kFrames);
+    EXPECT_EQ(r.out.substr(r.out.rfind('\n', r.out.size() - 2) + 1), "3000\t2 x 2\tRGBA 32 bit\n");
+}
+
+// A FIFO named like an image is not read (nothing ever writes to it): both commands
+// refuse it as an unreadable file at once. Run in a child with an alarm, so a hang fails.
+TEST(CliSpecialFile, AFifoNamedLikeAnImageIsRefusedWithoutBlocking) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    test::TempDir dir;
+    const std::string fifo = dir.str("x.ico");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const std::string out = dir.str("out.png");
+    EXPECT_EXIT(
+        {
+            ::alarm(5);
+            const Result f = frames({fifo});
+            const Result c = convert({fifo, out});
+            const bool refused = f.status == 2 && c.status == 2 &&
+                                 f.err.find("Cannot open file") != std::string::npos &&
+                                 c.err.find("Cannot open file") != std::string::npos;
+            std::exit(refused ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <clocale>
 #include <string>
 
@@ -155,6 +156,26 @@ TEST(NameRoutines, IsModuleFileNameChecksTheLastPartsExtension) {
                            "dir.dll/file", ".dllx", "x.dl", ""}) {
         EXPECT_FALSE(IsModuleFileName(no)) << no;
     }
+}
+
+// Every pattern the Open dialog offers names a file the open command accepts, and the
+// reverse.
+TEST(NameRoutines, OpenFilterOffersExactlyTheModuleFileNames) {
+    const std::string filter = ModuleOpenFilter();
+    EXPECT_EQ(filter, "PE module (*.exe;*.dll;*.ocx;*.cpl;*.scr;*.bpl;*.icl)|"
+                      "*.exe;*.dll;*.ocx;*.cpl;*.scr;*.bpl;*.icl|All Files|*.*");
+    const std::size_t start = filter.find('|') + 1;
+    const std::string patterns = filter.substr(start, filter.find('|', start) - start);
+    std::size_t offered = 0;
+    for (std::size_t at = 0; at < patterns.size();) {
+        const std::size_t end = std::min(patterns.find(';', at), patterns.size());
+        const std::string pattern = patterns.substr(at, end - at);
+        ASSERT_EQ(pattern.substr(0, 2), "*.");
+        EXPECT_TRUE(IsModuleFileName("name" + pattern.substr(1))) << pattern;
+        ++offered;
+        at = end + 1;
+    }
+    EXPECT_EQ(offered, kModuleExtensions.size());
 }
 
 TEST(NameRoutines, FileSizeOfIsReexported) {

@@ -281,3 +281,26 @@ TEST_F(ResourceTreeTest, WindresModuleListsIconsAndBitmaps) {
 
 }  // namespace
 }  // namespace tess
+
+namespace tess {
+namespace {
+
+// The tree of a module of 40,000 types: its groups' frames are counted without searching
+// the types per group, so the lookups stay within a small multiple of the entries.
+TEST(ResourceTreeWork, StaysLinearInTheEntriesOfAModuleWithManyTypes) {
+    constexpr int kStringTypes = 39'998;
+    constexpr int kGroups = 2'000;
+    test::TempDir dir;
+    const std::string path =
+        test::manyTypesModule(kStringTypes, kGroups).writeTo(dir, "types.dll").string();
+    const std::uint64_t before = ResourceLookupSteps();
+    TIEModuleResources reader(path);
+    const ResourceTree tree = BuildResourceTree(reader, path, NodeTextForm::FileList);
+    const std::uint64_t steps = ResourceLookupSteps() - before;
+    // Every type, the icon, the group nodes and one frame node each.
+    EXPECT_EQ(tree.size(), static_cast<std::size_t>(kStringTypes + 2 + 1 + 2 * kGroups));
+    EXPECT_LE(steps, 4u * (kStringTypes + 3 + kGroups)) << steps << " lookup steps";
+}
+
+}  // namespace
+}  // namespace tess

@@ -8,6 +8,7 @@
 #include "platform/error.h"
 #include "support/temp_dir.h"
 #include "test_images.h"
+#include "platform/paths.h"
 
 namespace tess {
 namespace {
@@ -57,7 +58,7 @@ TEST(SaveToFile, UnwritableExtensionNamesItAndWritesNothing) {
             saveToFile(dir.str(name), FormatCode::ByExtension, img, p);
             FAIL() << name;
         } catch (const Error& e) {
-            const std::string ext = lowerExtension(name);
+            const std::string ext = asciiLowerCase(extensionOf(name));
             EXPECT_NE(std::string(e.what()).find("\"" + ext + "\""), std::string::npos) << e.what();
         }
         EXPECT_FALSE(std::filesystem::exists(dir.file(name))) << name;

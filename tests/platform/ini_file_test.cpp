@@ -1,7 +1,10 @@
 #include "platform/ini_file.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include <filesystem>
 
 #include <string>
 
@@ -172,6 +175,39 @@ TEST_F(IniFileTest, UnwritableFileRaisesUnableToWrite) {
     IniFile folder(m_dir.path().string());
     EXPECT_THROW(folder.writeInteger("A", "k", 1), Error);
     EXPECT_THROW(folder.eraseSection("A"), Error);
+}
+
+TEST(SplitLines, BreaksAtCrLfLoneCrAndLoneLf) {
+    const std::string text = "a\r\nb\rc\nd\r\n\r\ne";
+    const auto* data = reinterpret_cast<const std::uint8_t*>(text.data());
+    EXPECT_EQ(splitLines({data, text.size()}),
+              (std::vector<std::string>{"a", "b", "c", "d", "", "e"}));
+    const std::string terminated = "x\r\n";
+    EXPECT_EQ(splitLines({reinterpret_cast<const std::uint8_t*>(terminated.data()), terminated.size()}),
+              std::vector<std::string>{"x"});
+    EXPECT_TRUE(splitLines({}).empty());
+    // The first break found is the one a rewrite of the file uses.
+    std::string firstBreak = "?";
+    splitLines({data, text.size()}, &firstBreak);
+    EXPECT_EQ(firstBreak, "\r\n");
+    const std::string lf = "a\nb\r\n";
+    splitLines({reinterpret_cast<const std::uint8_t*>(lf.data()), lf.size()}, &firstBreak);
+    EXPECT_EQ(firstBreak, "\n");
+    splitLines({}, &firstBreak);
+    EXPECT_EQ(firstBreak, "");
+}
+
+// A FIFO named like the settings file (nothing ever writes to it) reads as empty and is
+// neither read from nor replaced by a write, without blocking.
+TEST_F(IniFileTest, AFifoReadsAsEmptyAndIsNotOverwritten) {
+    const std::string fifo = m_dir.str("Tessarine.ini");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    IniFile ini(fifo);
+    EXPECT_EQ(ini.readString("Form Main", "Left", "d"), "d");
+    EXPECT_TRUE(ini.readSection("Form Main").empty());
+    EXPECT_THROW(ini.writeInteger("Form Main", "Left", 1), Error);
+    EXPECT_THROW(IniFileUpdate{fifo}, Error);
+    EXPECT_TRUE(std::filesystem::is_fifo(fifo));
 }
 
 TEST(MemIniFile, ReadsTrimmedLinesWithCaseInsensitiveNames) {

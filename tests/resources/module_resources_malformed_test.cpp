@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <functional>
+#include <span>
 
 #include "resources/module_resources.h"
 #include "resources/pe_image.h"
@@ -39,6 +41,40 @@ std::uint64_t walkEverything(const TIEModuleResources& r) {
         }
     }
     return sum;
+}
+
+// Every data span the reader gives (resources and frames): how many there are and how
+// many do not lie wholly inside `file`.
+struct SpanCheck {
+    std::size_t spans = 0;
+    std::size_t outside = 0;
+};
+
+SpanCheck checkSpans(const TIEModuleResources& r, std::span<const std::uint8_t> file) {
+    SpanCheck check;
+    const auto begin = reinterpret_cast<std::uintptr_t>(file.data());
+    const auto end = begin + file.size();
+    auto record = [&](const std::uint8_t* data, std::int32_t size) {
+        if (!data) return;
+        ++check.spans;
+        const auto at = reinterpret_cast<std::uintptr_t>(data);
+        if (size < 0 || at < begin || at > end || static_cast<std::uintptr_t>(size) > end - at)
+            ++check.outside;
+    };
+    for (std::int32_t t = 0; t < r.TypeCount(); ++t) {
+        for (std::int32_t n = 0; n < r.NameCount(t); ++n) {
+            std::int32_t size = 0;
+            const std::uint8_t* data = r.ResourceData(t, n, size);
+            record(data, size);
+            const std::int32_t frames = r.FrameCount(t, n);
+            for (std::int32_t f = 0; f < frames; ++f) {
+                size = 0;
+                data = r.FrameData(t, n, f, size);
+                record(data, size);
+            }
+        }
+    }
+    return check;
 }
 
 std::unique_ptr<TIEModuleResources> open(const PeFile& pe) {
@@ -388,15 +424,26 @@ TEST(WalkLimits, StopTheListsWhereTheBudgetRunsOut) {
 
 TEST(Fuzzed, EveryByteFlipIsSurvived) {
     // Deterministic: each byte of the headers and the resource tree in turn set to 0xFF.
+    // Every span the reader returns must lie inside the file, whatever the flip did.
     const PeFile pe = baseModule(test::PeFormat::Pe32);
     const std::size_t treeEnd = pe.layout.resources.front().data;
+    // The unflipped module gives its seven spans (five resources, two frames), all inside.
+    const SpanCheck whole = checkSpans(*open(pe), pe.bytes);
+    EXPECT_EQ(whole.spans, 7u);
+    EXPECT_EQ(whole.outside, 0u);
+    std::size_t spans = 0;
     for (std::size_t i = 0; i < treeEnd; ++i) {
         if (i >= pe.layout.sectionTable + 80 && i < pe.layout.rsrcRaw) continue;  // padding
         ByteVec bytes = pe.bytes;
         bytes[i] = 0xFF;
         const auto r = TIEModuleResources::FromBytes(bytes);
         walkEverything(*r);
+        const SpanCheck check = checkSpans(*r, bytes);
+        EXPECT_EQ(check.outside, 0u) << "byte " << i << " flipped";
+        spans += check.spans;
     }
+    // Most flips leave data to check.
+    EXPECT_GT(spans, treeEnd);
 }
 
 }  // namespace

@@ -2,7 +2,12 @@
 // group frames, data, bookmarks. Modules come from the PE writer and from windres + ld.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <stdexcept>
 
 #include "resources/module_resources.h"
@@ -493,6 +498,68 @@ TEST_P(BothFormats, WindresModuleListsItsImagesAndFrames) {
     EXPECT_EQ(cursor, test::cursorImage(5, 6, cursorDib));
     EXPECT_EQ(bytesOf(r.FindResourceData("Bitmap", "INTRESOURCE:5", size), size), bitmapDib);
     EXPECT_EQ(bytesOf(r.FindResourceData("PNG", "logo", size), size), png);
+}
+
+}  // namespace
+}  // namespace tess
+
+// ---------------------------------------------------------------------------------------
+// Files that are not plain, still files.
+
+namespace tess {
+namespace {
+
+// Each case runs in a child process with an alarm, so that a hang or a signal fails the
+// test instead of stopping the whole run.
+TEST(SpecialFile, AFifoNamedLikeAModuleIsNotAModuleAndDoesNotBlock) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    TempDir dir;
+    const std::string fifo = dir.str("x.dll");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);  // no writer ever opens it
+    EXPECT_EXIT(
+        {
+            ::alarm(5);
+            const TIEModuleResources reader(fifo);
+            std::exit(!reader.IsValid() && reader.TypeCount() == 0 ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+
+TEST(SpecialFile, AModuleTruncatedAfterOpeningIsStillReadWhole) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    TempDir dir;
+    ModuleBuilder builder;
+    const std::vector<test::FrameSpec> frames = {{16, 16, 8}, {32, 32, 32}, {48, 48, 32}};
+    for (int g = 1; g <= 8; ++g) builder.addGroupIcon(g, frames);
+    for (int b = 1; b <= 8; ++b) builder.addBitmap(b, 64, 64, 24);
+    const std::string path = builder.writeTo(dir, "m.dll").string();
+    ASSERT_GT(std::filesystem::file_size(path), 64u * 1024u);
+    EXPECT_EXIT(
+        {
+            ::alarm(20);
+            const TIEModuleResources reader(path);
+            if (!reader.IsValid()) std::exit(2);
+            // Another process cuts the file to nothing while the reader holds it.
+            if (::truncate(path.c_str(), 0) != 0) std::exit(3);
+            std::uint64_t sum = 0;
+            std::int64_t bytes = 0;
+            auto touch = [&](const std::uint8_t* data, const std::int32_t& size) {
+                for (std::int32_t i = 0; data != nullptr && i < size; ++i) sum += data[i];
+                bytes += size;
+            };
+            for (std::int32_t t = 0; t < reader.TypeCount(); ++t) {
+                for (std::int32_t n = 0; n < reader.NameCount(t); ++n) {
+                    std::int32_t size = 0;
+                    touch(reader.ResourceData(t, n, size), size);
+                    for (std::int32_t f = 0; f < reader.FrameCount(t, n); ++f) {
+                        size = 0;
+                        touch(reader.FrameData(t, n, f, size), size);
+                    }
+                }
+            }
+            std::exit(bytes > 64 * 1024 && sum > 0 ? 0 : 4);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 }  // namespace

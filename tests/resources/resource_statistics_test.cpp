@@ -145,3 +145,47 @@ TEST(Statistics, OfAWindresModuleWithAFourFrameIcon) {
 
 }  // namespace
 }  // namespace tess
+
+namespace tess {
+namespace {
+
+// A module of 40,000 types: every count walks it once per open, whatever the number of
+// types, so the work stays within a small multiple of the entries per open. A search of
+// the types by text for each group's frame count would examine 40,000 types per group.
+TEST(StatisticsWork, StaysLinearInTheEntriesOfAModuleWithManyTypes) {
+    constexpr int kStringTypes = 39'998;  // with "Icon" and "GroupIcon": 40,000 types
+    constexpr int kGroups = 2'000;
+    TempDir dir;
+    const std::string path =
+        test::manyTypesModule(kStringTypes, kGroups).writeTo(dir, "types.dll").string();
+
+    const std::uint64_t before = ResourceLookupSteps();
+    EXPECT_EQ(CountResources(path), kStringTypes + 1 + kGroups);
+    EXPECT_EQ(CountImages(path), 1 + kGroups);
+    EXPECT_EQ(CountGroupIcons(path), kGroups);
+    EXPECT_EQ(CountGroupCursorFrames(path), 0);
+    EXPECT_EQ(CountExtractable(path), kGroups + 1);
+    EXPECT_TRUE(HasGroupIconType(path));
+    EXPECT_FALSE(IsIconLikeType(path, 0));
+    const std::uint64_t steps = ResourceLookupSteps() - before;
+
+    // 10 opens (CountExtractable opens four times), each indexing its 40,000 types and
+    // looking up a few things per group.
+    constexpr std::uint64_t kEntries = kStringTypes + 2 + kGroups + 1;
+    EXPECT_LE(steps, 10 * 4 * kEntries) << steps << " lookup steps";
+
+    // Frames of every group are found without a search per frame either.
+    const TIEModuleResources reader(path);
+    const std::int32_t group = reader.FindType("GroupIcon");
+    ASSERT_GE(group, 0);
+    const std::uint64_t frameStart = ResourceLookupSteps();
+    for (std::int32_t n = 0; n < reader.NameCount(group); ++n) {
+        std::int32_t size = 0;
+        ASSERT_NE(reader.FrameData(group, n, 0, size), nullptr);
+        EXPECT_GT(size, 0);
+    }
+    EXPECT_LE(ResourceLookupSteps() - frameStart, 4u * kGroups);
+}
+
+}  // namespace
+}  // namespace tess

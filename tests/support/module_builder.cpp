@@ -1,5 +1,7 @@
 #include "support/module_builder.h"
 
+#include <cstdio>
+
 namespace tess::test {
 
 ModuleBuilder& ModuleBuilder::addGroupIcon(const ResId& name, const std::vector<FrameSpec>& frames,
@@ -61,6 +63,25 @@ std::filesystem::path ModuleBuilder::writeTo(const TempDir& dir, std::string_vie
     std::filesystem::path file = dir.file(fileName);
     build().writeTo(file);
     return file;
+}
+
+ModuleBuilder manyTypesModule(int stringTypes, int groups) {
+    ModuleBuilder module;
+    char name[16];
+    for (int t = 0; t < stringTypes; ++t) {
+        std::snprintf(name, sizeof name, "T%05d", t);
+        module.add(std::string_view(name), 1, ByteVec(16, 0x5A));
+    }
+    GroupEntry entry;
+    entry.width = entry.height = 16;
+    entry.bitCount = 4;
+    entry.imageId = 1;
+    const ByteVec image = dibIconImage(16, 16, 4, 0xFF336699);
+    entry.bytesInRes = static_cast<std::uint32_t>(image.size());
+    module.add(kRtIcon, 1, image);
+    const ByteVec directory = groupIconDirectory({entry});
+    for (int g = 1; g <= groups; ++g) module.add(kRtGroupIcon, g, directory);
+    return module;
 }
 
 }  // namespace tess::test

@@ -54,4 +54,10 @@ private:
     std::uint16_t m_nextCursorId = 1;
 };
 
+// A module shaped like a hostile one with very many types: `stringTypes` string types
+// ("T00000", "T00001", ...) of one 16-byte "RCData"-like resource each, then a "GroupIcon"
+// type of `groups` one-frame groups that all name the single "Icon" resource 1. The integer
+// types sort after the string ones, so a search of the types by text walks past all of them.
+ModuleBuilder manyTypesModule(int stringTypes, int groups);
+
 }  // namespace tess::test

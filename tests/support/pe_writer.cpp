@@ -1,6 +1,8 @@
 #include "support/pe_writer.h"
 
 #include <algorithm>
+#include <map>
+#include <tuple>
 #include <stdexcept>
 
 #include "support/temp_dir.h"
@@ -104,14 +106,23 @@ void countIds(const std::vector<Node>& nodes, std::uint16_t& named, std::uint16_
 
 PeFile PeWriter::build() const {
     // Group the items into the three-level tree, first appearance first.
+    // Indexed by id so that a module of tens of thousands of types builds in linear time.
+    using IdKey = std::tuple<bool, std::uint16_t, std::u16string>;
+    auto key = [](const ResId& id) { return IdKey{id.isString(), id.number(), id.text()}; };
     std::vector<TypeNode> types;
+    std::map<IdKey, std::size_t> typeIndex;
+    std::vector<std::map<IdKey, std::size_t>> nameIndex;
     for (std::size_t i = 0; i < m_items.size(); ++i) {
         const Item& item = m_items[i];
-        auto t = std::find_if(types.begin(), types.end(), [&](const TypeNode& n) { return n.id == item.type; });
-        if (t == types.end()) t = types.insert(types.end(), TypeNode{item.type, {}});
-        auto n = std::find_if(t->names.begin(), t->names.end(), [&](const NameNode& x) { return x.id == item.name; });
-        if (n == t->names.end()) n = t->names.insert(t->names.end(), NameNode{item.name, {}});
-        n->langs.push_back(LangNode{item.language, i});
+        const auto [t, newType] = typeIndex.emplace(key(item.type), types.size());
+        if (newType) {
+            types.push_back(TypeNode{item.type, {}});
+            nameIndex.emplace_back();
+        }
+        TypeNode& type = types[t->second];
+        const auto [n, newName] = nameIndex[t->second].emplace(key(item.name), type.names.size());
+        if (newName) type.names.push_back(NameNode{item.name, {}});
+        type.names[n->second].langs.push_back(LangNode{item.language, i});
     }
     if (m_sorted) {
         auto byId = [](const auto& a, const auto& b) { return idLess(a.id, b.id); };

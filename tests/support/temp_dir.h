@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -35,5 +36,14 @@ void writeFile(const std::filesystem::path& file, std::span<const std::uint8_t> 
 void writeFile(const std::filesystem::path& file, std::string_view text);
 // The whole file; throws std::runtime_error when it cannot be read.
 std::vector<std::uint8_t> readFile(const std::filesystem::path& file);
+
+// The names in a folder, sorted (no "." or "..").
+std::vector<std::string> folderEntries(const std::filesystem::path& folder);
+
+// Runs `body` in a forked child process whose files may not grow past `limit` bytes
+// (RLIMIT_FSIZE, with SIGXFSZ ignored so a write past it fails with EFBIG, as on a full
+// disk). Returns body's result as the child's exit status (0..255), or 256 + the signal
+// that ended the child.
+int runWithFileSizeLimit(std::uint64_t limit, const std::function<int()>& body);
 
 }  // namespace tess::test

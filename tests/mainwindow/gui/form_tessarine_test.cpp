@@ -3,6 +3,9 @@
 // kind of node, zoom, the tree popup and the destination folder commands.
 #include "mainwindow/form_tessarine.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstdlib>
 #include <deque>
 #include <filesystem>
@@ -40,6 +43,7 @@
 #include "mainwindow/preview_view.h"
 #include "mainwindow/shell_views.h"
 #include "platform/error.h"
+#include "platform/file_replacement.h"
 #include "platform/ini_file.h"
 #include "platform/known_folders.h"
 #include "resources/module_resources.h"
@@ -351,6 +355,22 @@ TEST_F(FormTest, HugeHistoryCountReadsOnlyTheKeysPresentInIndexOrder) {
     EXPECT_EQ(str(form->DestinationFolderComboBox1->itemText(1)), second);
 }
 
+TEST_F(FormTest, SettingsAreSavedInOneWrite) {
+    std::string history;
+    for (int i = 0; i < 20; ++i)
+        history += std::to_string(i) + "=" + folder("dest" + std::to_string(i)) + "\n";
+    writeIni("[Form Main]\nDestinationFolderCount=20\n[DestinationFolders]\n" + history);
+    std::uint64_t before = 0;
+    {
+        auto form = createForm();
+        ASSERT_EQ(form->DestinationFolderComboBox1->count(), 20);
+        before = FileReplacement::committedCount();
+    }
+    EXPECT_TRUE(m_dialogs.errors.empty());
+    EXPECT_EQ(FileReplacement::committedCount() - before, 1u);
+    EXPECT_EQ(IniFile(iniPath()).readString("DestinationFolders", "19", "?"), folder("dest19"));
+}
+
 TEST_F(FormTest, SettingsThatCannotBeWrittenAreReportedAtExit) {
     {
         auto form = createForm();
@@ -557,6 +577,24 @@ TEST_F(FormTest, TextFileWithModuleExtensionScansToZeroCounts) {
     EXPECT_FALSE(form->SaveGroupIcons1->isEnabled());
 }
 
+// A FIFO named like a module (nothing ever writes to it) chosen in the file list is no
+// module: the scan names it and stops, without waiting for a writer. An alarm turns a
+// hang into a failure.
+TEST_F(FormTest, AFifoNamedLikeAModuleIsNotScannedAndDoesNotBlock) {
+    const std::string fifo = (fs::path(folder("fifo")) / "x.dll").string();
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    startIn(fs::path(fifo).parent_path().string());
+    auto form = createForm();
+    ::alarm(20);
+    ASSERT_TRUE(form->ShellListView1->selectPath(fifo));
+    ::alarm(0);
+    EXPECT_EQ(str(form->panelText(1)), "x.dll");
+    EXPECT_EQ(form->TreeView1->topLevelItemCount(), 0);
+    EXPECT_FALSE(form->ModuleResources);
+    EXPECT_FALSE(form->SaveAs1->isEnabled());
+    EXPECT_TRUE(m_dialogs.errors.empty());
+}
+
 TEST_F(FormTest, KeyPressInTheListRefreshesFileLabels) {
     std::string module;
     auto form = scanFromList(module);
@@ -589,9 +627,10 @@ TEST_F(FormTest, ScanThroughTheOpenDialog) {
     const QString panel6 = form->panelText(6);
     form->Open1->trigger();
     ASSERT_EQ(m_dialogs.filters.size(), 1u);
+    // The dialog offers exactly the files the command then opens.
     EXPECT_EQ(m_dialogs.filters[0],
-              "PE module (*.exe;*.dll;*.ocx;*.cpl;*.scr;*.mui;*.bpl;*.ime;*.icl)|"
-              "*.exe;*.dll;*.ocx;*.cpl;*.scr;*.mui;*.bpl;*.ime;*.icl|All Files|*.*");
+              "PE module (*.exe;*.dll;*.ocx;*.cpl;*.scr;*.bpl;*.icl)|"
+              "*.exe;*.dll;*.ocx;*.cpl;*.scr;*.bpl;*.icl|All Files|*.*");
 
     QTreeWidgetItem* groupIcons = typeNode(*form, "GroupIcon");
     ASSERT_TRUE(groupIcons);
@@ -612,7 +651,8 @@ TEST_F(FormTest, ScanThroughTheOpenDialog) {
     EXPECT_TRUE(form->SaveSelectedGroupIcon1->isEnabled());
     EXPECT_EQ(str(form->Colors1->text()), "Colors:");
 
-    // A cancelled dialog changes nothing; a .mui file empties the tree and stops.
+    // A cancelled dialog changes nothing; a .mui file, chosen through "All Files", empties
+    // the tree and stops.
     form->Open1->trigger();
     EXPECT_GT(form->TreeView1->topLevelItemCount(), 0);
     const std::string mui = (fs::path(module).parent_path() / "testmod.mui").string();
