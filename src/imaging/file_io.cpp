@@ -35,7 +35,7 @@ void writeFileBytes(const std::string& fileName, std::span<const std::uint8_t> b
 }
 
 OutputFile::OutputFile(const std::string& fileName)
-    : m_name(fileName), m_file(std::make_unique<FileReplacement>(fileName)) {
+    : m_name(fileName), m_file(std::make_unique<FileReplacement>(fileName, Durability::Flushed)) {
     if (const int error = m_file->createError(); error != 0) {
         throw Error("Cannot create file \"" + fileName + "\". " + systemText(error));
     }

@@ -26,7 +26,8 @@ void writeFileBytes(const std::string& fileName, std::span<const std::uint8_t> b
 class FileReplacement;
 
 // An output file: what is written replaces the target at close(). Destroyed without a
-// successful close() (an error on the way), it leaves the target as it was.
+// successful close() (an error on the way), it leaves the target as it was. Image files
+// are not synced to the disk one by one (Durability::Flushed): a batch writes thousands.
 class OutputFile {
 public:
     explicit OutputFile(const std::string& fileName);

@@ -61,7 +61,8 @@ void syncFolderOf(const std::string& path) {
 
 }  // namespace
 
-FileReplacement::FileReplacement(std::string_view target) : m_target(toNativePath(target)) {
+FileReplacement::FileReplacement(std::string_view target, Durability durability)
+    : m_durability(durability), m_target(toNativePath(target)) {
     if (m_target.empty()) {
         m_createError = m_error = ENOENT;
         return;
@@ -157,7 +158,7 @@ int FileReplacement::seek(std::uint64_t position) {
 
 int FileReplacement::commit() {
     if (m_error == 0) flushBuffer();
-    if (m_error == 0 && ::fsync(m_fd) != 0) fail(errno);
+    if (m_error == 0 && m_durability == Durability::Synced && ::fsync(m_fd) != 0) fail(errno);
     if (m_fd >= 0) {
         const int fd = m_fd;
         m_fd = -1;
@@ -169,7 +170,7 @@ int FileReplacement::commit() {
         return m_error;
     }
     m_temporary.clear();
-    syncFolderOf(m_target);
+    if (m_durability == Durability::Synced) syncFolderOf(m_target);
     g_committed.fetch_add(1, std::memory_order_relaxed);
     return 0;
 }

@@ -16,6 +16,13 @@
 
 namespace tess {
 
+// Whether commit() also syncs the new file and its folder to the disk before it counts as
+// done. Settings are synced: they are the user's state and exist once. Extracted images
+// are not: a batch writes thousands of them, syncing each would make it many times slower,
+// and an image can be extracted again. Both are written whole under a temporary name and
+// renamed, with every write and the close checked, so a failure never leaves a partial file.
+enum class Durability { Synced, Flushed };
+
 class FileReplacement {
   public:
     // Creates the temporary file beside `target` ('\' and '/' both separate folders).
@@ -23,7 +30,7 @@ class FileReplacement {
     // the caller may write (else EISDIR, EINVAL or EACCES, and nothing is created); a
     // symbolic link is followed, so the file it names is replaced and the link stays. The
     // new file gets the old file's permissions, or those of a newly created file.
-    explicit FileReplacement(std::string_view target);
+    explicit FileReplacement(std::string_view target, Durability durability = Durability::Synced);
     // Removes the temporary file unless commit() succeeded.
     ~FileReplacement();
     FileReplacement(const FileReplacement&) = delete;
@@ -34,7 +41,8 @@ class FileReplacement {
     int write(std::span<const std::uint8_t> bytes);
     std::uint64_t position() const { return m_position; }
     int seek(std::uint64_t position);
-    // Flushes, syncs and closes the temporary file, then renames it over the target.
+    // Flushes, syncs (when Synced) and closes the temporary file, then renames it over the
+    // target.
     // 0 on success; on failure the temporary file is removed, the target is untouched,
     // and the errno is returned.
     int commit();
@@ -50,6 +58,7 @@ class FileReplacement {
     int flushBuffer();
     void discard();
 
+    Durability m_durability;
     std::string m_target;     // the file replaced (the link's target for a symbolic link)
     std::string m_temporary;  // beside m_target
     int m_fd = -1;
