@@ -26,13 +26,14 @@ TIEQuantizer::TIEQuantizer(const Image& image, int colours)
             const Rgb c = image.pixel(x, y);
             if (c.r != c.g || c.g != c.b) grey = false;
             if (fits) {
-                auto [it, added] = m_exact.try_emplace(key(c), static_cast<int>(m_exact.size()));
-                if (added) {
-                    if (it->second >= m_count) {
+                const int before = m_exact.size();
+                const int ix = m_exact.add(key(c));
+                if (m_exact.size() != before) {
+                    if (ix >= m_count) {
                         fits = false;
                         m_exact.clear();
                     } else {
-                        m_palette[it->second] = c;
+                        m_palette[static_cast<std::size_t>(ix)] = c;
                     }
                 }
             }
@@ -66,6 +67,28 @@ TIEQuantizer::TIEQuantizer(const Image& image, int colours)
 
 TIEQuantizer::~TIEQuantizer() = default;
 
+void TIEQuantizer::ExactColours::clear() {
+    m_keys.fill(kEmpty);
+    m_size = 0;
+}
+
+int TIEQuantizer::ExactColours::find(std::uint32_t key) const {
+    for (std::size_t slot = slotOf(key);; slot = (slot + 1) % kSlots) {
+        if (m_keys[slot] == key) return m_values[slot];
+        if (m_keys[slot] == kEmpty) return -1;
+    }
+}
+
+int TIEQuantizer::ExactColours::add(std::uint32_t key) {
+    std::size_t slot = slotOf(key);
+    for (; m_keys[slot] != kEmpty; slot = (slot + 1) % kSlots)
+        if (m_keys[slot] == key) return m_values[slot];
+    // The caller stops adding after 257 distinct colours, far below kSlots.
+    m_keys[slot] = key;
+    m_values[slot] = static_cast<std::int16_t>(m_size);
+    return m_size++;
+}
+
 int TIEQuantizer::RGBIndex(std::uint32_t rgb) const {
     return index(Rgb{static_cast<std::uint8_t>(rgb), static_cast<std::uint8_t>(rgb >> 8),
                      static_cast<std::uint8_t>(rgb >> 16)});
@@ -74,8 +97,8 @@ int TIEQuantizer::RGBIndex(std::uint32_t rgb) const {
 int TIEQuantizer::index(Rgb c) const {
     switch (m_rule) {
         case Rule::Exact: {
-            const auto it = m_exact.find(key(c));
-            return it != m_exact.end() ? it->second : 0;
+            const int ix = m_exact.find(key(c));
+            return ix >= 0 ? ix : 0;
         }
         case Rule::GreyRamp:
             return c.r * m_count / 256;

@@ -11,9 +11,10 @@
 // exactly (white stays 255 at 16 colours).
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
-#include <unordered_map>
 #include <vector>
 
 #include "imaging/image.h"
@@ -39,7 +40,7 @@ public:
     const std::vector<Rgb>& palette() const { return m_palette; }
     // Entries that carry colours: the distinct colours under rule 1, else colourCount().
     int usedCount() const {
-        return m_rule == Rule::Exact ? static_cast<int>(m_exact.size()) : m_count;
+        return m_rule == Rule::Exact ? m_exact.size() : m_count;
     }
 
     // Palette index of a colour given as red * 65536 + green * 256 + blue.
@@ -47,10 +48,31 @@ public:
     int index(Rgb c) const;
 
 private:
+    // The distinct colours of rule 1 and their indices: at most 257 keys in 1,024 slots of
+    // open addressing, so a lookup is a probe or two (icon frames ask once per pixel).
+    class ExactColours {
+    public:
+        ExactColours() { clear(); }
+        // The index stored for `key`, or -1.
+        int find(std::uint32_t key) const;
+        // Stores `key` with the next index unless present; returns its index.
+        int add(std::uint32_t key);
+        int size() const { return m_size; }
+        void clear();
+
+    private:
+        static constexpr std::size_t kSlots = 1024;
+        static constexpr std::uint32_t kEmpty = 0xFFFFFFFFu;  // colours are 24-bit keys
+        static std::size_t slotOf(std::uint32_t key) { return (key * 2654435761u) >> 22; }
+        std::array<std::uint32_t, kSlots> m_keys;
+        std::array<std::int16_t, kSlots> m_values;
+        int m_size = 0;
+    };
+
     int m_count = 0;
     Rule m_rule = Rule::Exact;
     std::vector<Rgb> m_palette;
-    std::unordered_map<std::uint32_t, int> m_exact;
+    ExactColours m_exact;
     std::unique_ptr<BoxSplitQuantizer> m_box;
     std::unique_ptr<NeuQuant> m_neu;
 };
