@@ -128,4 +128,24 @@ void PreviewView::resizeEvent(QResizeEvent* event) {
 
 void PreviewView::scrollContentsBy(int, int) { viewport()->update(); }
 
+bool PreviewView::loadFromFile(const std::string& fileName) {
+    emit progress(0);
+    // Decoded aside, so that an aborted load leaves the view showing what it showed.
+    Image decoded;
+    bool ok = false;
+    try {
+        ok = tess::loadFromFile(fileName, decoded, m_params);
+    } catch (...) {
+        emit finished();
+        throw;
+    }
+    emit progress(100);
+    if (ok) {
+        m_image = std::move(decoded);
+        imageChanged();
+    }
+    emit finished();
+    return ok;
+}
+
 }  // namespace tess

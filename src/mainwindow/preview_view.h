@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 #include <QAbstractScrollArea>
 #include <QColor>
@@ -49,6 +50,12 @@ public:
 
     // The colour drawn at a point of the viewport (for checking the background).
     QColor backgroundAt(const QPoint& viewportPos) const;
+
+    // Decodes an image file, chosen by its extension, through the imaging layer's load
+    // from file, using (and updating) params(): its frame index picks the frame of an
+    // icon file. False for an aborted load; the image then stays as it was. A file that
+    // cannot be read or an extension no decoder takes raises tess::Error.
+    bool loadFromFile(const std::string& fileName);
 
 signals:
     // Progress of a load in per cent, then finished().
