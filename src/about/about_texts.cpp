@@ -5,19 +5,25 @@
 namespace tess {
 
 namespace {
-// The year the rights in the program began.
-constexpr int kFirstRightsYear = 2025;
+// The year the rights in the program began. In that year itself the line names it once
+// rather than as a range of one year.
+constexpr int kFirstRightsYear = 2026;
 }  // namespace
 
-std::string aboutCaption(std::string_view appTitle) { return "About " + std::string(appTitle); }
+std::string aboutCaption(std::string_view appTitle) {
+    return "About " + std::string(appTitle);
+}
 
 std::string aboutVersionLine(std::string_view version) {
     return "Version " + std::string(version);
 }
 
 std::string aboutRightsLine(int currentYear, std::string_view rightsHolder) {
-    return "Copyright \xC2\xA9 " + std::to_string(kFirstRightsYear) + "-" +
-           std::to_string(currentYear) + " " + std::string(rightsHolder) + ". All rights reserved.";
+    const std::string years = currentYear > kFirstRightsYear ? std::to_string(kFirstRightsYear) +
+                                                                   "-" + std::to_string(currentYear)
+                                                             : std::to_string(currentYear);
+    return "Copyright \xC2\xA9 " + years + " " + std::string(rightsHolder) +
+           ". All rights reserved.";
 }
 
 std::string aboutLegalNotice() {

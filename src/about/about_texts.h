@@ -11,7 +11,8 @@ namespace tess {
 std::string aboutCaption(std::string_view appTitle);
 // "Version %s" with the version; an empty version gives "Version ".
 std::string aboutVersionLine(std::string_view version);
-// The rights line: the first year of the rights, the current year and the rights holder.
+// The rights line: the years from the first year of the rights (2026) to the current
+// year, and the rights holder.
 std::string aboutRightsLine(int currentYear, std::string_view rightsHolder);
 // The fixed legal notice about copying and distributing the program.
 std::string aboutLegalNotice();

@@ -17,10 +17,14 @@ namespace tess {
 TFormAbout* FormAbout = nullptr;
 
 namespace {
-QString qs(const std::string& s) { return QString::fromStdString(s); }
+QString qs(const std::string& s) {
+    return QString::fromStdString(s);
+}
 }  // namespace
 
-TFormAbout::YearSource TFormAbout::currentYearOfSystem() { return [] { return currentLocalYear(); }; }
+TFormAbout::YearSource TFormAbout::currentYearOfSystem() {
+    return [] { return currentLocalYear(); };
+}
 
 TFormAbout::TFormAbout(std::string appTitle, QWidget* owner, YearSource year)
     : QDialog(owner), m_appTitle(std::move(appTitle)), m_year(std::move(year)) {
@@ -63,6 +67,8 @@ void TFormAbout::createComponents() {
 
     LabelCopyRight = new QLabel(this);
     LabelCopyRight->setObjectName(QStringLiteral("LabelCopyRight"));
+    // One line as a rule; a long rights holder wraps rather than being cut off.
+    LabelCopyRight->setWordWrap(true);
     layout->addWidget(LabelCopyRight, 1, 0, 1, 2);
     LabelWarning = new QLabel(this);
     LabelWarning->setObjectName(QStringLiteral("LabelWarning"));
@@ -109,7 +115,8 @@ void TFormAbout::FormCreate() {
     // Centred on the screen.
     if (const QScreen* screen = QGuiApplication::primaryScreen()) {
         const QRect area = screen->availableGeometry();
-        move(area.left() + (area.width() - width()) / 2, area.top() + (area.height() - height()) / 2);
+        move(area.left() + (area.width() - width()) / 2,
+             area.top() + (area.height() - height()) / 2);
     }
 }
 
@@ -128,7 +135,9 @@ void TFormAbout::LabelWebClick() {
     OpenLink(GlobalVars.HelpHomePageLink);
 }
 
-void TFormAbout::ButtonOKClick() { accept(); }
+void TFormAbout::ButtonOKClick() {
+    accept();
+}
 
 void ShowAboutBox(const std::string& appTitle, QWidget* owner) {
     TFormAbout about(appTitle, owner);

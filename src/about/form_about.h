@@ -4,10 +4,9 @@
 // about_texts.h and the product information in GlobalVars.
 #pragma once
 
+#include <QDialog>
 #include <functional>
 #include <string>
-
-#include <QDialog>
 
 class QLabel;
 class QPushButton;
@@ -16,7 +15,7 @@ namespace tess {
 
 class TFormAbout : public QDialog {
     Q_OBJECT
-public:
+  public:
     using YearSource = std::function<int()>;
 
     // `appTitle` is the application title; `year` gives the current year (the system
@@ -35,10 +34,10 @@ public:
     QLabel* LabelWeb = nullptr;
     QPushButton* ButtonOK = nullptr;
 
-protected:
+  protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
-private:
+  private:
     static YearSource currentYearOfSystem();
     void createComponents();
 

@@ -45,11 +45,19 @@ void PreviewView::setAutoFit(bool on) {
 
 double PreviewView::effectiveScale() const {
     if (m_display.isNull()) return m_zoom / 100.0;
-    if (!m_autoFit) return m_zoom / 100.0;
+    if (!m_autoFit && !m_autoShrink) return m_zoom / 100.0;
     const QSize area = viewport()->size();
-    if (area.isEmpty()) return 1.0;
-    return std::min(double(area.width()) / m_display.width(),
-                    double(area.height()) / m_display.height());
+    if (area.isEmpty()) return m_autoFit ? 1.0 : m_zoom / 100.0;
+    const double fit = std::min(double(area.width()) / m_display.width(),
+                                double(area.height()) / m_display.height());
+    if (m_autoFit) return fit;
+    return fit < 1.0 ? std::min(m_zoom / 100.0, fit) : m_zoom / 100.0;
+}
+
+void PreviewView::setAutoShrink(bool on) {
+    m_autoShrink = on;
+    updateScrollBars();
+    viewport()->update();
 }
 
 void PreviewView::setBackground(const QColor& colour) {

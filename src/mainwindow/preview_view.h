@@ -37,6 +37,10 @@ public:
     double zoom() const { return m_zoom; }
     void setAutoFit(bool on);
     bool autoFit() const { return m_autoFit; }
+    // While auto-fit is off: an image larger than the view at its own size is drawn
+    // shrunk to fit (or smaller, at a zoom below that); smaller images follow the zoom.
+    void setAutoShrink(bool on);
+    bool autoShrink() const { return m_autoShrink; }
     // The scale the image is drawn at now (the fitted one while auto-fit is on).
     double effectiveScale() const;
 
@@ -78,6 +82,7 @@ private:
     QImage m_display;
     double m_zoom = 100.0;
     bool m_autoFit = false;
+    bool m_autoShrink = false;
     QColor m_background;
     bool m_chessboard = false;
     int m_square = 4;

@@ -1,7 +1,5 @@
 #include "viewer/form_view_icons.h"
 
-#include <stdexcept>
-
 #include <QAction>
 #include <QActionGroup>
 #include <QApplication>
@@ -19,6 +17,7 @@
 #include <QSplitter>
 #include <QTableWidget>
 #include <QToolButton>
+#include <stdexcept>
 
 #include "iconfile/icon_codec.h"
 #include "mainwindow/dialogs.h"
@@ -39,17 +38,19 @@ constexpr int kZoomPercents[] = {0, 25, 50, 100, 200, 400, 800};
 constexpr int kChosenSquare = 8;  // a file chosen, or a step button
 constexpr int kRowSquare = 4;     // a row of the frame list chosen
 
-QString qs(const std::string& s) { return QString::fromStdString(s); }
+QString qs(const std::string& s) {
+    return QString::fromStdString(s);
+}
 
 // Sets a value for the lifetime of a scope and puts the old one back.
 class ScopedValue {
-public:
+  public:
     ScopedValue(int& target, int value) : m_target(target), m_old(target) { target = value; }
     ~ScopedValue() { m_target = m_old; }
     ScopedValue(const ScopedValue&) = delete;
     ScopedValue& operator=(const ScopedValue&) = delete;
 
-private:
+  private:
     int& m_target;
     int m_old;
 };
@@ -64,7 +65,9 @@ TFormViewIcons::TFormViewIcons(Dialogs& dialogs, QWidget* owner)
     FormCreate();
 }
 
-TFormViewIcons::~TFormViewIcons() { FormDestroy(); }
+TFormViewIcons::~TFormViewIcons() {
+    FormDestroy();
+}
 
 void TFormViewIcons::guarded(const std::function<void()>& handler) {
     try {
@@ -126,6 +129,9 @@ void TFormViewIcons::createComponents() {
     ListViewFrames1->setSelectionMode(QAbstractItemView::SingleSelection);
     ListViewFrames1->setEditTriggers(QAbstractItemView::NoEditTriggers);
     ListViewFrames1->setWordWrap(false);
+    ListViewFrames1->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    ListViewFrames1->verticalHeader()->setDefaultSectionSize(
+        ListViewFrames1->fontMetrics().height() + 6);
     QHeaderView* header = ListViewFrames1->horizontalHeader();
     header->setSectionResizeMode(0, QHeaderView::Fixed);
     header->setMinimumSectionSize(30);
@@ -213,6 +219,7 @@ QWidget* TFormViewIcons::createFramePanel(QWidget* parent) {
     ImageEnView1 = new PreviewView(panel);
     ImageEnView1->setObjectName(QStringLiteral("ImageEnView1"));
     ImageEnView1->setMinimumSize(64, 64);
+    ImageEnView1->setAutoShrink(true);  // large images shrink to fit
     top->addWidget(ImageEnView1, 1);
     layout->addLayout(top, 1);
 
@@ -258,9 +265,10 @@ void TFormViewIcons::connectEvents() {
     for (QWidget* source : {static_cast<QWidget*>(ShellListView1->reportView()),
                             static_cast<QWidget*>(ShellListView1->iconView())}) {
         source->setContextMenuPolicy(Qt::CustomContextMenu);
-        connect(source, &QWidget::customContextMenuRequested, this, [this, source](const QPoint& pos) {
-            PopupMenuShellListView1->popup(source->mapToGlobal(pos));
-        });
+        connect(source, &QWidget::customContextMenuRequested, this,
+                [this, source](const QPoint& pos) {
+                    PopupMenuShellListView1->popup(source->mapToGlobal(pos));
+                });
     }
     connect(ListViewFrames1->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             [this](const QItemSelection& selected) {
@@ -281,11 +289,11 @@ void TFormViewIcons::connectEvents() {
 
 bool TFormViewIcons::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::KeyPress && watched == ShellTreeView1)
-        QMetaObject::invokeMethod(this, [this] { guarded([this] { ShellTreeView1KeyPress(); }); },
-                                  Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this] { guarded([this] { ShellTreeView1KeyPress(); }); }, Qt::QueuedConnection);
     if (event->type() == QEvent::MouseButtonPress && watched == ShellTreeView1->viewport())
-        QMetaObject::invokeMethod(this, [this] { guarded([this] { ShellTreeView1MouseDown(); }); },
-                                  Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this] { guarded([this] { ShellTreeView1MouseDown(); }); }, Qt::QueuedConnection);
     return QDialog::eventFilter(watched, event);
 }
 
@@ -312,9 +320,9 @@ void TFormViewIcons::FormCreate() {
         ImageEnView1->params().bmpAlphaFromFourthByte = true;
         // The folder browser and the frame list keep their selection drawn in full when
         // they lose the focus.
-        for (QWidget* view : {static_cast<QWidget*>(ShellTreeView1),
-                              static_cast<QWidget*>(ShellListView1),
-                              static_cast<QWidget*>(ListViewFrames1)}) {
+        for (QWidget* view :
+             {static_cast<QWidget*>(ShellTreeView1), static_cast<QWidget*>(ShellListView1),
+              static_cast<QWidget*>(ListViewFrames1)}) {
             QPalette p = view->palette();
             for (auto role : {QPalette::Highlight, QPalette::HighlightedText})
                 p.setColor(QPalette::Inactive, role, p.color(QPalette::Active, role));
@@ -406,17 +414,27 @@ void TFormViewIcons::ShellTreeView1KeyPress() {
     if (!folder.empty()) LastFolder = folder;
 }
 
-void TFormViewIcons::ShellTreeView1MouseDown() { ShellTreeView1KeyPress(); }
+void TFormViewIcons::ShellTreeView1MouseDown() {
+    ShellTreeView1KeyPress();
+}
 
 void TFormViewIcons::setViewStyle(int style) {
     ShellListView1->setViewStyle(static_cast<ViewStyle>(style));
     if (folderExists(LastFolder)) ShellTreeView1->navigateTo(LastFolder);
 }
 
-void TFormViewIcons::Icon1Click() { setViewStyle(static_cast<int>(ViewStyle::Icon)); }
-void TFormViewIcons::SmallIcon1Click() { setViewStyle(static_cast<int>(ViewStyle::SmallIcon)); }
-void TFormViewIcons::List1Click() { setViewStyle(static_cast<int>(ViewStyle::List)); }
-void TFormViewIcons::Report1Click() { setViewStyle(static_cast<int>(ViewStyle::Report)); }
+void TFormViewIcons::Icon1Click() {
+    setViewStyle(static_cast<int>(ViewStyle::Icon));
+}
+void TFormViewIcons::SmallIcon1Click() {
+    setViewStyle(static_cast<int>(ViewStyle::SmallIcon));
+}
+void TFormViewIcons::List1Click() {
+    setViewStyle(static_cast<int>(ViewStyle::List));
+}
+void TFormViewIcons::Report1Click() {
+    setViewStyle(static_cast<int>(ViewStyle::Report));
+}
 
 // ---------------------------------------------------------------------------------------
 // Frames
@@ -465,7 +483,8 @@ void TFormViewIcons::ShellListView1Change() {
         ListViewFrames1->insertRow(row);
         const QString cells[] = {qs(frameNumberText(index)), qs(texts.dimensionsText),
                                  qs(texts.colorText)};
-        for (int c = 0; c < 3; ++c) ListViewFrames1->setItem(row, c, new QTableWidgetItem(cells[c]));
+        for (int c = 0; c < 3; ++c)
+            ListViewFrames1->setItem(row, c, new QTableWidgetItem(cells[c]));
         ListViewFrames1->selectRow(0);
         ListViewFrames1->setCurrentCell(0, 0);
     };
@@ -511,8 +530,8 @@ void TFormViewIcons::step(bool forward) {
     if (ShellListView1->selectedPath().empty() || m_listedFile.empty()) return;
     const ScopedValue programSquare(m_rowSquare, kChosenSquare);
     const std::int32_t n = CountImageFrames(m_listedFile);
-    CurrentFrameIndex = forward ? nextFrameIndex(CurrentFrameIndex, n)
-                                : previousFrameIndex(CurrentFrameIndex, n);
+    CurrentFrameIndex =
+        forward ? nextFrameIndex(CurrentFrameIndex, n) : previousFrameIndex(CurrentFrameIndex, n);
     Frame1->setText(qs(frameLabelText(CurrentFrameIndex)));
     showFrameTexts(showFrame(m_listedFile, CurrentFrameIndex, kChosenSquare));
 
@@ -541,8 +560,12 @@ void TFormViewIcons::step(bool forward) {
     }
 }
 
-void TFormViewIcons::IncFrame1Click() { step(true); }
-void TFormViewIcons::DecFrame1Click() { step(false); }
+void TFormViewIcons::IncFrame1Click() {
+    step(true);
+}
+void TFormViewIcons::DecFrame1Click() {
+    step(false);
+}
 
 void TFormViewIcons::Zoom1Change() {
     const int index = Zoom1->currentIndex();

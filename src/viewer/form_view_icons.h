@@ -5,11 +5,10 @@
 // viewer_settings.h, viewer_folders.h); this file holds only widgets and their wiring.
 #pragma once
 
+#include <QDialog>
 #include <array>
 #include <functional>
 #include <string>
-
-#include <QDialog>
 
 #include "viewer/viewer_texts.h"
 
@@ -32,7 +31,7 @@ class ShellTreeView;
 
 class TFormViewIcons : public QDialog {
     Q_OBJECT
-public:
+  public:
     static constexpr int kStatusPanels = 7;
     static constexpr std::array<int, kStatusPanels> kPanelWidths{250, 225, 125, 100, 100, 100, 50};
 
@@ -100,11 +99,11 @@ public:
     QAction* List1 = nullptr;
     QAction* Report1 = nullptr;
 
-protected:
+  protected:
     void showEvent(QShowEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
-private:
+  private:
     void createComponents();
     QWidget* createFramePanel(QWidget* parent);
     void connectEvents();

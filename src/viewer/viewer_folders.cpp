@@ -31,8 +31,8 @@ std::string findChildFolderIgnoringCase(std::string_view parent, std::string_vie
 }
 
 std::string groupIconFolderFor(std::string_view modulePath) {
-    const std::string category =
-        findChildFolderIgnoringCase(withoutTrailingSeparator(DefaultDestinationRoot()), "GROUPICONS");
+    const std::string category = findChildFolderIgnoringCase(
+        withoutTrailingSeparator(DefaultDestinationRoot()), "GROUPICONS");
     if (category.empty()) return {};
     return findChildFolderIgnoringCase(category, CapitalizeWords(ModuleBaseName(modulePath)));
 }

@@ -10,11 +10,17 @@ namespace {
 constexpr char kSection[] = "ViewIcons";
 }  // namespace
 
-std::string viewerSettingsFolder() { return joinPath(AppDataFolder(), "Tessarine"); }
+std::string viewerSettingsFolder() {
+    return joinPath(AppDataFolder(), "Tessarine");
+}
 
-std::string viewerSettingsFile() { return joinPath(viewerSettingsFolder(), "ViewIcons.ini"); }
+std::string viewerSettingsFile() {
+    return joinPath(viewerSettingsFolder(), "ViewIcons.ini");
+}
 
-std::string defaultViewerStartupFolder() { return withoutTrailingSeparator(DesktopFolder()); }
+std::string defaultViewerStartupFolder() {
+    return withoutTrailingSeparator(DesktopFolder());
+}
 
 ViewerSettings readViewerSettings(const std::string& fileName) {
     const IniFile ini(fileName);

@@ -17,9 +17,13 @@ FrameTexts frameTexts(std::int32_t width, std::int32_t height, std::int32_t dept
     return {dimensionText(width, height), shortDimensionText(width, height), colorText(depth)};
 }
 
-std::string frameNumberText(int index) { return std::to_string(static_cast<long long>(index) + 1); }
+std::string frameNumberText(int index) {
+    return std::to_string(static_cast<long long>(index) + 1);
+}
 
-std::string frameLabelText(int index) { return "Frame: " + frameNumberText(index); }
+std::string frameLabelText(int index) {
+    return "Frame: " + frameNumberText(index);
+}
 
 std::string framesLabelText(std::int32_t frameCount) {
     return "Frames: " + IntToThousands(frameCount == 0 ? 1 : frameCount);

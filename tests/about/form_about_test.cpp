@@ -2,13 +2,7 @@
 // closing it, the link going to the desktop's opener, and the main window's "About".
 #include "about/form_about.h"
 
-#include <cstdlib>
-#include <filesystem>
-#include <functional>
-#include <memory>
-#include <optional>
-#include <string>
-#include <vector>
+#include <gtest/gtest.h>
 
 #include <QAction>
 #include <QApplication>
@@ -18,8 +12,13 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
-
-#include <gtest/gtest.h>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
 
 #include "about/about_texts.h"
 #include "app/globals.h"
@@ -34,16 +33,19 @@ namespace {
 namespace fs = std::filesystem;
 using test::TempDir;
 
-std::string str(const QString& s) { return s.toStdString(); }
+std::string str(const QString& s) {
+    return s.toStdString();
+}
 
 // The product information of one test; the record is put back afterwards.
 class AboutTest : public ::testing::Test {
-protected:
+  protected:
     AboutTest() : m_saved(GlobalVars) {
         GlobalVars.Version = "2.5.1";
         GlobalVars.RightsHolder = "Example Rights Ltd";
         GlobalVars.HelpHomePageLink = "https://example.org/tessarine";
-        m_previousOpener = setLinkOpener([this](const std::string& link) { m_opened.push_back(link); });
+        m_previousOpener =
+            setLinkOpener([this](const std::string& link) { m_opened.push_back(link); });
     }
     ~AboutTest() override {
         setLinkOpener(m_previousOpener);
@@ -60,7 +62,8 @@ TEST_F(AboutTest, FillsItsTextsFromTheProductInformation) {
     EXPECT_EQ(str(about.LabelAppName->text()), "Tessarine Test");
     EXPECT_EQ(str(about.LabelVersion->text()), "Version 2.5.1");
     EXPECT_EQ(str(about.LabelCopyRight->text()),
-              "Copyright \xC2\xA9 2025-2031 Example Rights Ltd. All rights reserved.");
+              "Copyright \xC2\xA9 2026-2031 Example Rights Ltd. All rights reserved.");
+    EXPECT_EQ(aboutRightsLine(2026, "H"), "Copyright \xC2\xA9 2026 H. All rights reserved.");
     EXPECT_EQ(str(about.LabelWarning->text()), aboutLegalNotice());
     EXPECT_TRUE(about.LabelWarning->wordWrap());
     EXPECT_EQ(str(about.LabelWeb->text()), "https://example.org/tessarine");
@@ -93,8 +96,8 @@ TEST_F(AboutTest, YearFollowsTheClockWhenTheDialogOpens) {
     EXPECT_NE(str(second.LabelCopyRight->text()).find("-2041 "), std::string::npos);
     // The system clock, read independently.
     TFormAbout now("T", nullptr);
-    EXPECT_NE(str(now.LabelCopyRight->text()).find("-" + std::to_string(QDate::currentDate().year()) + " "),
-              std::string::npos);
+    EXPECT_EQ(str(now.LabelCopyRight->text()),
+              aboutRightsLine(QDate::currentDate().year(), "Example Rights Ltd"));
 }
 
 TEST_F(AboutTest, EnterClosesTheDialogWithOk) {
@@ -119,7 +122,7 @@ TEST_F(AboutTest, ClickingTheLinkHandsItToTheOpener) {
 }
 
 class NoDialogs : public Dialogs {
-public:
+  public:
     std::vector<std::string> errors;
     std::string openFile(QWidget*, const std::string&) override { return {}; }
     std::string browseForFolder(QWidget*, const std::string&, const std::string&) override {
@@ -129,7 +132,7 @@ public:
 };
 
 class ScopedEnv {
-public:
+  public:
     ScopedEnv(const char* name, const std::string& value) : m_name(name) {
         if (const char* old = std::getenv(name)) m_old = old;
         ::setenv(name, value.c_str(), 1);
@@ -143,7 +146,7 @@ public:
     ScopedEnv(const ScopedEnv&) = delete;
     ScopedEnv& operator=(const ScopedEnv&) = delete;
 
-private:
+  private:
     const char* m_name;
     std::optional<std::string> m_old;
 };

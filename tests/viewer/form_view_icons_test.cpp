@@ -4,13 +4,7 @@
 // opening it at the module's group-icon folder after a Save All.
 #include "viewer/form_view_icons.h"
 
-#include <cstdlib>
-#include <filesystem>
-#include <functional>
-#include <memory>
-#include <optional>
-#include <string>
-#include <vector>
+#include <gtest/gtest.h>
 
 #include <QAction>
 #include <QApplication>
@@ -24,8 +18,14 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QTreeView>
-
-#include <gtest/gtest.h>
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
 
 #include "app/util_funcs.h"
 #include "extraction/extraction_engine.h"
@@ -46,7 +46,7 @@ namespace fs = std::filesystem;
 using test::TempDir;
 
 class RecordingDialogs : public Dialogs {
-public:
+  public:
     std::vector<std::string> errors;
     std::string openFile(QWidget*, const std::string&) override { return {}; }
     std::string browseForFolder(QWidget*, const std::string&, const std::string&) override {
@@ -56,7 +56,7 @@ public:
 };
 
 class ScopedEnv {
-public:
+  public:
     ScopedEnv(const char* name, const std::string& value) : m_name(name) {
         if (const char* old = std::getenv(name)) m_old = old;
         ::setenv(name, value.c_str(), 1);
@@ -70,12 +70,14 @@ public:
     ScopedEnv(const ScopedEnv&) = delete;
     ScopedEnv& operator=(const ScopedEnv&) = delete;
 
-private:
+  private:
     const char* m_name;
     std::optional<std::string> m_old;
 };
 
-std::string str(const QString& s) { return s.toStdString(); }
+std::string str(const QString& s) {
+    return s.toStdString();
+}
 
 // Runs `inspect` on the modal window a command opens, once it is shown; `inspect` closes
 // it. A window that never closes is rejected after 10 seconds, so a fault cannot hang.
@@ -128,7 +130,7 @@ test::ByteVec bitmapFile(int width, int height) {
 }
 
 class ViewerTest : public ::testing::Test {
-protected:
+  protected:
     ViewerTest()
         : m_homeEnv("HOME", m_home.path().string()),
           m_configEnv("XDG_CONFIG_HOME", (m_home.path() / ".config").string()),
@@ -333,7 +335,8 @@ TEST_F(ViewerTest, ThirtyTwoAndTwentyFourBitFramesTheirColourTextsAndBackgrounds
     EXPECT_EQ(v->ImageEnView1->background(), face);
     QImage shot = v->ImageEnView1->viewport()->grab().toImage();
     EXPECT_EQ(QColor(shot.pixel(1, 1)), face);
-    EXPECT_EQ(QColor(shot.pixel(9, 1)), QColor(255 - face.red(), 255 - face.green(), 255 - face.blue()));
+    EXPECT_EQ(QColor(shot.pixel(9, 1)),
+              QColor(255 - face.red(), 255 - face.green(), 255 - face.blue()));
 
     // The user choosing row 2 (24-bit): solid window colour.
     const QRect row1 = v->ListViewFrames1->visualRect(v->ListViewFrames1->model()->index(1, 1));
@@ -419,7 +422,7 @@ TEST_F(ViewerTest, UnreadableFilesAreReportedAndTheViewerStaysUsable) {
     EXPECT_EQ(v->ImageEnView1->image().width(), 24);
 }
 
-TEST_F(ViewerTest, ZoomListFitsAndZooms) {
+TEST_F(ViewerTest, ZoomListFitsZoomsAndLargeImagesShrink) {
     const std::string path = file("four.ico", fourFrameIcon());
     auto v = viewerOn(path);
     v->Zoom1->setCurrentIndex(0);
@@ -428,6 +431,17 @@ TEST_F(ViewerTest, ZoomListFitsAndZooms) {
     v->Zoom1->setCurrentIndex(6);
     EXPECT_FALSE(v->ImageEnView1->autoFit());
     EXPECT_DOUBLE_EQ(v->ImageEnView1->effectiveScale(), 8.0);
+
+    // An image larger than the view shrinks to fit it at 100%; a smaller zoom still applies.
+    const std::string big = file("big.bmp", bitmapFile(900, 900));
+    ASSERT_TRUE(v->ShellListView1->selectPath(big));
+    v->Zoom1->setCurrentIndex(3);
+    const QSize area = v->ImageEnView1->viewport()->size();
+    const double scale = v->ImageEnView1->effectiveScale();
+    EXPECT_LT(scale, 1.0);
+    EXPECT_LE(900 * scale, std::max(area.width(), area.height()) + 1.0);
+    v->Zoom1->setCurrentIndex(1);
+    EXPECT_DOUBLE_EQ(v->ImageEnView1->effectiveScale(), std::min(0.25, scale));
 }
 
 // ---------------------------------------------------------------------------------------
@@ -454,7 +468,8 @@ TEST_F(ViewerTest, ViewStylePopupReturnsTheTreeToTheLastFolder) {
     // A click in the tree makes its folder the last one.
     ASSERT_TRUE(v->ShellTreeView1->navigateTo(b));
     QTreeView* tree = v->ShellTreeView1;
-    const QModelIndex index = v->ShellTreeView1->fileSystemModel()->index(QString::fromStdString(b));
+    const QModelIndex index =
+        v->ShellTreeView1->fileSystemModel()->index(QString::fromStdString(b));
     tree->scrollTo(index);
     QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualRect(index).center());
     QApplication::processEvents();
@@ -469,7 +484,7 @@ TEST_F(ViewerTest, ViewStylePopupReturnsTheTreeToTheLastFolder) {
 // Opened by the main window
 
 class OpenedByMainWindowTest : public ViewerTest {
-protected:
+  protected:
     OpenedByMainWindowTest() {
         std::string plain = "[SYSTEM]\r\nName=Tessarine Test\r\nVersion=1.0\r\n";
         std::string inverted;

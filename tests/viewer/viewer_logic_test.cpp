@@ -1,12 +1,12 @@
 // The icon viewer's plain routines: captions, frame texts, stepping, ViewIcons.ini and the
 // folder lookup that ignores letter case.
+#include <gtest/gtest.h>
+
 #include <clocale>
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
 #include <string>
-
-#include <gtest/gtest.h>
 
 #include "platform/ini_file.h"
 #include "platform/known_folders.h"
@@ -22,7 +22,7 @@ namespace fs = std::filesystem;
 using test::TempDir;
 
 class ScopedEnv {
-public:
+  public:
     ScopedEnv(const char* name, const std::string& value) : m_name(name) {
         if (const char* old = std::getenv(name)) m_old = old;
         ::setenv(name, value.c_str(), 1);
@@ -36,7 +36,7 @@ public:
     ScopedEnv(const ScopedEnv&) = delete;
     ScopedEnv& operator=(const ScopedEnv&) = delete;
 
-private:
+  private:
     const char* m_name;
     std::optional<std::string> m_old;
 };
@@ -79,12 +79,13 @@ TEST(ViewerTexts, StepButtonsWrapAround) {
     };
     for (const Case& c : cases) {
         EXPECT_EQ(nextFrameIndex(c.current, c.count), c.next) << c.current << " of " << c.count;
-        EXPECT_EQ(previousFrameIndex(c.current, c.count), c.previous) << c.current << " of " << c.count;
+        EXPECT_EQ(previousFrameIndex(c.current, c.count), c.previous)
+            << c.current << " of " << c.count;
     }
 }
 
 class ViewerSettingsTest : public ::testing::Test {
-protected:
+  protected:
     ViewerSettingsTest()
         : m_homeEnv("HOME", m_home.path().string()),
           m_configEnv("XDG_CONFIG_HOME", (m_home.path() / "config").string()) {
@@ -96,7 +97,8 @@ protected:
 };
 
 TEST_F(ViewerSettingsTest, MissingFileGivesTheDefaultsAndTheDesktopWithoutSeparator) {
-    EXPECT_EQ(viewerSettingsFile(), (m_home.path() / "config" / "Tessarine" / "ViewIcons.ini").string());
+    EXPECT_EQ(viewerSettingsFile(),
+              (m_home.path() / "config" / "Tessarine" / "ViewIcons.ini").string());
     const ViewerSettings s = readViewerSettings(viewerSettingsFile());
     EXPECT_EQ(s.left, 0);
     EXPECT_EQ(s.top, 0);
@@ -144,8 +146,10 @@ TEST(ViewerFolders, ChildFolderIsFoundWhateverItsCase) {
 
     EXPECT_EQ(findChildFolderIgnoringCase(root, "Shell32"), (dir.path() / "shell32").string());
     EXPECT_EQ(findChildFolderIgnoringCase(root, "SHELL32"), (dir.path() / "shell32").string());
-    EXPECT_EQ(findChildFolderIgnoringCase(root, "Both"), (dir.path() / "Both").string());  // exact first
-    EXPECT_EQ(findChildFolderIgnoringCase(root, "both"), (dir.path() / "BOTH").string());  // then name order
+    EXPECT_EQ(findChildFolderIgnoringCase(root, "Both"),
+              (dir.path() / "Both").string());  // exact first
+    EXPECT_EQ(findChildFolderIgnoringCase(root, "both"),
+              (dir.path() / "BOTH").string());  // then name order
     EXPECT_EQ(findChildFolderIgnoringCase(root, "plain"), "");
     EXPECT_EQ(findChildFolderIgnoringCase(root, "shell"), "");
     EXPECT_EQ(findChildFolderIgnoringCase(root, ""), "");
