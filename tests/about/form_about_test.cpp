@@ -25,12 +25,14 @@
 #include "app/util_funcs.h"
 #include "mainwindow/dialogs.h"
 #include "mainwindow/form_tessarine.h"
+#include "support/scoped_env.h"
 #include "support/temp_dir.h"
 
 namespace tess {
 namespace {
 
 namespace fs = std::filesystem;
+using test::ScopedEnv;
 using test::TempDir;
 
 std::string str(const QString& s) {
@@ -129,26 +131,6 @@ class NoDialogs : public Dialogs {
         return {};
     }
     void showError(QWidget*, const std::string& m) override { errors.push_back(m); }
-};
-
-class ScopedEnv {
-  public:
-    ScopedEnv(const char* name, const std::string& value) : m_name(name) {
-        if (const char* old = std::getenv(name)) m_old = old;
-        ::setenv(name, value.c_str(), 1);
-    }
-    ~ScopedEnv() {
-        if (m_old)
-            ::setenv(m_name, m_old->c_str(), 1);
-        else
-            ::unsetenv(m_name);
-    }
-    ScopedEnv(const ScopedEnv&) = delete;
-    ScopedEnv& operator=(const ScopedEnv&) = delete;
-
-  private:
-    const char* m_name;
-    std::optional<std::string> m_old;
 };
 
 TEST_F(AboutTest, MainWindowAboutShowsTheProductsNameAndVersionModally) {

@@ -37,12 +37,14 @@
 #include "platform/known_folders.h"
 #include "support/module_builder.h"
 #include "support/resource_bytes.h"
+#include "support/scoped_env.h"
 #include "support/temp_dir.h"
 
 namespace tess {
 namespace {
 
 namespace fs = std::filesystem;
+using test::ScopedEnv;
 using test::TempDir;
 
 class RecordingDialogs : public Dialogs {
@@ -53,26 +55,6 @@ class RecordingDialogs : public Dialogs {
         return {};
     }
     void showError(QWidget*, const std::string& message) override { errors.push_back(message); }
-};
-
-class ScopedEnv {
-  public:
-    ScopedEnv(const char* name, const std::string& value) : m_name(name) {
-        if (const char* old = std::getenv(name)) m_old = old;
-        ::setenv(name, value.c_str(), 1);
-    }
-    ~ScopedEnv() {
-        if (m_old)
-            ::setenv(m_name, m_old->c_str(), 1);
-        else
-            ::unsetenv(m_name);
-    }
-    ScopedEnv(const ScopedEnv&) = delete;
-    ScopedEnv& operator=(const ScopedEnv&) = delete;
-
-  private:
-    const char* m_name;
-    std::optional<std::string> m_old;
 };
 
 std::string str(const QString& s) {

@@ -10,6 +10,7 @@
 
 #include "platform/ini_file.h"
 #include "platform/known_folders.h"
+#include "support/scoped_env.h"
 #include "support/temp_dir.h"
 #include "viewer/viewer_folders.h"
 #include "viewer/viewer_settings.h"
@@ -19,27 +20,8 @@ namespace tess {
 namespace {
 
 namespace fs = std::filesystem;
+using test::ScopedEnv;
 using test::TempDir;
-
-class ScopedEnv {
-  public:
-    ScopedEnv(const char* name, const std::string& value) : m_name(name) {
-        if (const char* old = std::getenv(name)) m_old = old;
-        ::setenv(name, value.c_str(), 1);
-    }
-    ~ScopedEnv() {
-        if (m_old)
-            ::setenv(m_name, m_old->c_str(), 1);
-        else
-            ::unsetenv(m_name);
-    }
-    ScopedEnv(const ScopedEnv&) = delete;
-    ScopedEnv& operator=(const ScopedEnv&) = delete;
-
-  private:
-    const char* m_name;
-    std::optional<std::string> m_old;
-};
 
 TEST(ViewerTexts, CaptionsKeepTheirExactSpelling) {
     EXPECT_EQ(viewerFolderCaption("/home/u/Desktop"), "View Icons- /home/u/Desktop");
