@@ -28,13 +28,29 @@ LoadResult loadFromMemory(const std::uint8_t* data, std::size_t size, int format
     return result;
 }
 
-LoadResult loadFromFile(const std::string& fileName, Image& image, TIOParamsVals& params) {
+namespace {
+
+// The format code a file's extension names; raises for an extension the layer cannot read.
+int readableFormatOf(const std::string& fileName) {
     const std::string ext = asciiLowerCase(extensionOf(fileName));
     const int code = formatCodeForExtension(ext);
     if (code == FormatCode::None)
         throw Error("Cannot read \"" + fileName + "\": the extension \"" + ext +
                     "\" is not an image format this program reads");
+    return code;
+}
+
+}  // namespace
+
+LoadResult loadFromFile(const std::string& fileName, Image& image, TIOParamsVals& params) {
+    readableFormatOf(fileName);  // before reading a file that could not be decoded anyway
     const std::vector<std::uint8_t> bytes = readFileBytes(fileName);
+    return loadFromFileBytes(fileName, bytes, image, params);
+}
+
+LoadResult loadFromFileBytes(const std::string& fileName, std::span<const std::uint8_t> bytes,
+                             Image& image, TIOParamsVals& params) {
+    const int code = readableFormatOf(fileName);
     // A file always carries its header and directory.
     const bool resource = params.isResource;
     params.isResource = false;

@@ -16,6 +16,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string>
 
 #include "imaging/format_codes.h"
@@ -28,6 +29,10 @@ namespace tess {
 LoadResult loadFromMemory(const std::uint8_t* data, std::size_t size, int formatCode, Image& image,
                           TIOParamsVals& params);
 LoadResult loadFromFile(const std::string& fileName, Image& image, TIOParamsVals& params);
+// The same over the file's bytes read before (a window stepping through the frames of one
+// file reads it once); `fileName` gives the extension, and is named in errors.
+LoadResult loadFromFileBytes(const std::string& fileName, std::span<const std::uint8_t> bytes,
+                             Image& image, TIOParamsVals& params);
 
 // formatCode -1 chooses the writer from the file name's extension (case-insensitive).
 void saveToFile(const std::string& fileName, int formatCode, const Image& image,

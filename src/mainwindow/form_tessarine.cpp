@@ -25,6 +25,7 @@
 #include <QToolButton>
 #include <QTreeWidget>
 
+#include "about/form_about.h"
 #include "app/product_settings.h"
 #include "app/util_funcs.h"
 #include "mainwindow/close_up_combo_box.h"
@@ -42,6 +43,7 @@
 #include "platform/known_folders.h"
 #include "resources/module_resources.h"
 #include "resources/resource_statistics.h"
+#include "viewer/form_view_icons.h"
 
 namespace tess {
 
@@ -427,9 +429,16 @@ void TFormTessarine::connectEvents() {
     connect(Exit1, &QAction::triggered, this, &QWidget::close);
     connect(Exit2, &QPushButton::clicked, this, &QWidget::close);
     connectSaveCommands();
-    // The icon viewer and the about box are wired by their own features; until then
-    // their items only carry captions, hints and states.
+    on(ViewIcons1, &QAction::triggered, &TFormTessarine::ViewIcons1Click);
+    on(View1, &QPushButton::clicked, &TFormTessarine::ViewIcons1Click);
+    on(About1, &QAction::triggered, &TFormTessarine::About1Click);
 }
+
+void TFormTessarine::ViewIcons1Click() {
+    ShowIconViewer(*m_context.dialogs, this, ShellListView1->selectedPath());
+}
+
+void TFormTessarine::About1Click() { ShowAboutBox(m_context.appTitle, this); }
 
 // ---------------------------------------------------------------------------------------
 // Life cycle and settings

@@ -88,6 +88,8 @@ public:
     void Delete1Click();
     void Clear1Click();
     void ReturnToTheSystem32Folder1Click();
+    void ViewIcons1Click();
+    void About1Click();
     void ImageEnView1Progress(int percent);
     void ImageEnView1Finish();
 

@@ -19,7 +19,10 @@ PreviewView::PreviewView(QWidget* parent)
 
 LoadResult PreviewView::loadFromMemory(const std::uint8_t* data, std::size_t size, int formatCode) {
     emit progress(0);
-    LoadResult result = tess::loadFromMemory(data, size, formatCode, m_image, m_params);
+    return finishLoad(tess::loadFromMemory(data, size, formatCode, m_image, m_params));
+}
+
+LoadResult PreviewView::finishLoad(LoadResult result) {
     if (result == LoadResult::Loaded && !screenImageAllowed(m_image, m_params.decodeLimits))
         result = LoadResult::TooLarge;
     if (result != LoadResult::Loaded) m_image = Image();
@@ -50,11 +53,19 @@ void PreviewView::setAutoFit(bool on) {
 
 double PreviewView::effectiveScale() const {
     if (m_display.isNull()) return m_zoom / 100.0;
-    if (!m_autoFit) return m_zoom / 100.0;
+    if (!m_autoFit && !m_autoShrink) return m_zoom / 100.0;
     const QSize area = viewport()->size();
-    if (area.isEmpty()) return 1.0;
-    return std::min(double(area.width()) / m_display.width(),
-                    double(area.height()) / m_display.height());
+    if (area.isEmpty()) return m_autoFit ? 1.0 : m_zoom / 100.0;
+    const double fit = std::min(double(area.width()) / m_display.width(),
+                                double(area.height()) / m_display.height());
+    if (m_autoFit) return fit;
+    return fit < 1.0 ? std::min(m_zoom / 100.0, fit) : m_zoom / 100.0;
+}
+
+void PreviewView::setAutoShrink(bool on) {
+    m_autoShrink = on;
+    updateScrollBars();
+    viewport()->update();
 }
 
 void PreviewView::setBackground(const QColor& colour) {
@@ -132,5 +143,21 @@ void PreviewView::resizeEvent(QResizeEvent* event) {
 }
 
 void PreviewView::scrollContentsBy(int, int) { viewport()->update(); }
+
+LoadResult PreviewView::loadFromFileBytes(const std::string& fileName,
+                                          std::span<const std::uint8_t> bytes) {
+    emit progress(0);
+    LoadResult result = LoadResult::Corrupt;
+    try {
+        result = tess::loadFromFileBytes(fileName, bytes, m_image, m_params);
+    } catch (...) {
+        m_image = Image();
+        m_lastResult = LoadResult::Corrupt;
+        imageChanged();
+        emit finished();
+        throw;
+    }
+    return finishLoad(result);
+}
 
 }  // namespace tess

@@ -4,6 +4,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
+#include <string>
+#include <string>
 
 #include <QAbstractScrollArea>
 #include <QColor>
@@ -40,6 +43,10 @@ public:
     double zoom() const { return m_zoom; }
     void setAutoFit(bool on);
     bool autoFit() const { return m_autoFit; }
+    // While auto-fit is off: an image larger than the view at its own size is drawn
+    // shrunk to fit (or smaller, at a zoom below that); smaller images follow the zoom.
+    void setAutoShrink(bool on);
+    bool autoShrink() const { return m_autoShrink; }
     // The scale the image is drawn at now (the fitted one while auto-fit is on).
     double effectiveScale() const;
 
@@ -54,6 +61,15 @@ public:
     // The colour drawn at a point of the viewport (for checking the background).
     QColor backgroundAt(const QPoint& viewportPos) const;
 
+    // Decodes an image file, chosen by its extension, through the imaging layer's load
+    // from file, using (and updating) params(): its frame index picks the frame of an
+    // icon file. False for an aborted load; the image then stays as it was. A file that
+    // cannot be read or an extension no decoder takes raises tess::Error.
+    // Decodes a file's bytes (read by the caller, once per file) by the file name's
+    // extension, at params().imageIndex; like loadFromMemory, any result but Loaded
+    // clears the view. Raises for an extension the imaging layer cannot read.
+    LoadResult loadFromFileBytes(const std::string& fileName, std::span<const std::uint8_t> bytes);
+
 signals:
     // Progress of a load in per cent, then finished().
     void progress(int percent);
@@ -65,6 +81,8 @@ protected:
     void scrollContentsBy(int dx, int dy) override;
 
 private:
+    // Screen limits, the view cleared on failure, the result kept, signals sent.
+    LoadResult finishLoad(LoadResult result);
     LoadResult m_lastResult = LoadResult::Loaded;
     void imageChanged();
     void updateScrollBars();
@@ -76,6 +94,7 @@ private:
     QImage m_display;
     double m_zoom = 100.0;
     bool m_autoFit = false;
+    bool m_autoShrink = false;
     QColor m_background;
     bool m_chessboard = false;
     int m_square = 4;

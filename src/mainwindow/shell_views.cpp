@@ -105,6 +105,9 @@ ShellListView::ShellListView(QWidget* parent)
     m_icons->setSelectionMode(QAbstractItemView::SingleSelection);
     m_icons->setEditTriggers(QAbstractItemView::EditKeyPressed);
     m_icons->setResizeMode(QListView::Adjust);
+    // Names too long for their cell keep their beginning and their end (where extracted
+    // files differ: "Shell3…n_97.ico").
+    m_icons->setTextElideMode(Qt::ElideMiddle);
 
     addWidget(m_report);
     addWidget(m_icons);
@@ -164,7 +167,7 @@ void ShellListView::setViewStyle(ViewStyle style) {
         m_icons->setFlow(QListView::LeftToRight);
         m_icons->setWrapping(true);
         m_icons->setIconSize(QSize(32, 32));
-        m_icons->setGridSize(QSize(80, 64));
+        m_icons->setGridSize(QSize(116, 64));
         break;
     case ViewStyle::SmallIcon:
         m_icons->setViewMode(QListView::ListMode);

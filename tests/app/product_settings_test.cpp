@@ -126,7 +126,7 @@ TEST_F(ProductSettingsTest, ShippedSettingsFileNamesTheProduct) {
     EXPECT_EQ(readApplicationTitle(path), "Tessarine");
     ReadProductInfo(path);
     EXPECT_EQ(GlobalVars.Version, "0.1.0");
-    EXPECT_EQ(GlobalVars.RightsHolder, "(c) 2026 The Tessarine developers");
+    EXPECT_EQ(GlobalVars.RightsHolder, "The Tessarine developers");
     EXPECT_EQ(GlobalVars.HelpHomePageLink, "https://tessarine.example.org");
     EXPECT_EQ(GlobalVars.HelpSupportLink, "");
 }

@@ -51,7 +51,7 @@
 #include "support/resource_bytes.h"
 #include "support/windres_module.h"
 #include "support/temp_dir.h"
-#include "scripted_dialogs.h"
+#include "support/scripted_dialogs.h"
 
 namespace tess {
 namespace {

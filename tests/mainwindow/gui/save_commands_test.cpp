@@ -35,7 +35,7 @@
 #include "mainwindow/preview_view.h"
 #include "mainwindow/shell_views.h"
 #include "platform/known_folders.h"
-#include "scripted_dialogs.h"
+#include "support/scripted_dialogs.h"
 #include "support/resource_bytes.h"
 #include "support/temp_dir.h"
 #include "support/windres_module.h"

@@ -1,0 +1,51 @@
+#include "viewer/viewer_settings.h"
+
+#include "platform/ini_file.h"
+#include "platform/known_folders.h"
+#include "platform/paths.h"
+
+namespace tess {
+
+namespace {
+constexpr char kSection[] = "ViewIcons";
+}  // namespace
+
+std::string viewerSettingsFolder() {
+    return joinPath(AppDataFolder(), "Tessarine");
+}
+
+std::string viewerSettingsFile() {
+    return joinPath(viewerSettingsFolder(), "ViewIcons.ini");
+}
+
+std::string defaultViewerStartupFolder() {
+    return withoutTrailingSeparator(DesktopFolder());
+}
+
+ViewerSettings readViewerSettings(const std::string& fileName) {
+    const IniFile ini(fileName);
+    ViewerSettings s;
+    s.left = ini.readInteger(kSection, "Left", s.left);
+    s.top = ini.readInteger(kSection, "Top", s.top);
+    s.width = ini.readInteger(kSection, "Width", s.width);
+    s.height = ini.readInteger(kSection, "Height", s.height);
+    s.state = ini.readInteger(kSection, "State", s.state);
+    // The desktop is looked up only when the key is absent, so a missing desktop folder
+    // does not stop a viewer that has its folder stored.
+    constexpr char kAbsent[] = "\x01";
+    s.startupFolder = ini.readString(kSection, "StartupFolder", kAbsent);
+    if (s.startupFolder == kAbsent) s.startupFolder = defaultViewerStartupFolder();
+    return s;
+}
+
+void writeViewerSettings(const std::string& fileName, const ViewerSettings& s) {
+    IniFile ini(fileName);
+    ini.writeInteger(kSection, "Left", s.left);
+    ini.writeInteger(kSection, "Top", s.top);
+    ini.writeInteger(kSection, "Width", s.width);
+    ini.writeInteger(kSection, "Height", s.height);
+    ini.writeInteger(kSection, "State", s.state);
+    ini.writeString(kSection, "StartupFolder", s.startupFolder);
+}
+
+}  // namespace tess
