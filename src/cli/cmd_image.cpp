@@ -1,4 +1,5 @@
 // tessarine-cli frames and convert: list the frames of an image file, convert one image.
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -74,11 +75,16 @@ int runFrames(const Args& args) {
         const std::vector<std::uint8_t> bytes = readFileBytes(file);
         const int code = formatCodeForExtension(extensionOf(file));
         const std::int32_t count = CountImageFrames(bytes, code);
-        for (std::int32_t k = 0; k < count; ++k) {
+        // A file that counts no frames (shorter than an icon header, or a bitmap named
+        // .ico) is decoded once all the same: what decodes is its one frame.
+        for (std::int32_t k = 0; k < std::max(count, 1); ++k) {
             Image image;
             TIOParamsVals params;
             params.imageIndex = k;
             const LoadResult result = loadFromMemory(bytes.data(), bytes.size(), code, image, params);
+            if (result != LoadResult::Loaded && count == 0)
+                return fail(1, "\"" + file + "\" holds no frame that can be read: " +
+                                   loadFailureText(result, params.decodeLimits));
             if (result != LoadResult::Loaded)
                 return fail(1, "cannot decode frame " + std::to_string(k + 1) + " of \"" + file +
                                    "\": " + loadFailureText(result, params.decodeLimits));

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <cstdlib>
 #include <vector>
 
@@ -68,6 +69,24 @@ TEST(CliFrames, SingleImageFilesHaveOneFrame) {
     saveToFile(dir.str("x.bmp"), FormatCode::ByExtension, img, pair(1, 8));
     EXPECT_EQ(frames({dir.str("x.png")}).out, "1\t5 x 3\tRGB 24 bit\n");
     EXPECT_EQ(frames({dir.str("x.bmp")}).out, "1\t5 x 3\tRGB 8 bit\n");
+}
+
+TEST(CliFrames, AFileCountingNoFramesListsWhatDecodesOrExitsOne) {
+    test::TempDir dir;
+    const Image img = test::gradientImage(7, 5);
+    saveToFile(dir.str("bitmap.bmp"), FormatCode::ByExtension, img, pair(3, 8));
+    std::filesystem::copy_file(dir.file("bitmap.bmp"), dir.file("bitmap.ico"));
+    test::writeFile(dir.file("short.ico"), std::vector<std::uint8_t>{0, 0, 1});
+    test::writeFile(dir.file("empty.ico"), std::vector<std::uint8_t>{0, 0, 1, 0, 0, 0});
+    const Result named = frames({dir.str("bitmap.ico")});
+    EXPECT_EQ(named.status, 0) << named.err;
+    EXPECT_EQ(named.out, "1\t7 x 5\tRGB 24 bit\n");
+    for (const char* name : {"short.ico", "empty.ico"}) {
+        const Result r = frames({dir.str(name)});
+        EXPECT_EQ(r.status, 1) << name;
+        EXPECT_EQ(r.out, "") << name;
+        EXPECT_NE(r.err.find("holds no frame that can be read"), std::string::npos) << r.err;
+    }
 }
 
 TEST(CliFrames, ExitStatusesAndHelp) {
