@@ -259,9 +259,11 @@ int runBatch(const std::string& command, const char* summary, ExtractionKind kin
     std::fflush(stdout);
     progress.finish(modulesDone);
     if (!parsed->quiet) {
-        std::fprintf(stderr, "%ld files written from %zu modules below %s", filesWritten.load(),
-                     plan.modules.size(), root.c_str());
-        if (skippedCount > 0) std::fprintf(stderr, "; %ld resources skipped", skippedCount.load());
+        const long files = filesWritten.load(), skipped = skippedCount.load();
+        std::fprintf(stderr, "%ld file%s written from %zu module%s below %s", files,
+                     files == 1 ? "" : "s", plan.modules.size(), plan.modules.size() == 1 ? "" : "s",
+                     root.c_str());
+        if (skipped > 0) std::fprintf(stderr, "; %ld resource%s skipped", skipped, skipped == 1 ? "" : "s");
         std::fputc('\n', stderr);
     }
     return failed || anyFailed ? 1 : 0;
