@@ -36,6 +36,7 @@
 #include "mainwindow/preview_view.h"
 #include "extraction/resource_tree_model.h"
 #include "mainwindow/shell_views.h"
+#include "mainwindow/zoom_list.h"
 #include "platform/error.h"
 #include "platform/file_queries.h"
 #include "platform/ini_file.h"
@@ -51,7 +52,6 @@ namespace {
 
 constexpr char kFormMain[] = "Form Main";
 constexpr char kHistory[] = "DestinationFolders";
-constexpr int kZoomPercents[] = {0, 25, 50, 100, 200, 400, 800};
 
 // Item data of resource-tree nodes: the node's index in the tree model.
 constexpr int kNodeRole = Qt::UserRole;
@@ -301,12 +301,7 @@ QWidget* TFormTessarine::createDetailPanel() {
     auto* zoomRow = new QHBoxLayout;
     Label2 = new QLabel(QStringLiteral("Zoom"), panel);
     Label2->setObjectName(QStringLiteral("Label2"));
-    Zoom1 = new QComboBox(panel);
-    Zoom1->setObjectName(QStringLiteral("Zoom1"));
-    Zoom1->addItems({QStringLiteral("Auto Fit"), QStringLiteral("25%"), QStringLiteral("50%"),
-                     QStringLiteral("100%"), QStringLiteral("200%"), QStringLiteral("400%"),
-                     QStringLiteral("800%")});
-    Zoom1->setCurrentIndex(3);
+    Zoom1 = createZoomList(panel);
     zoomRow->addWidget(Label2);
     zoomRow->addWidget(Zoom1);
     zoomRow->addStretch(1);
@@ -867,15 +862,7 @@ void TFormTessarine::branchSelected(QTreeWidgetItem* node) {
 }
 
 void TFormTessarine::Zoom1Change() {
-    const int index = Zoom1->currentIndex();
-    if (index < 0 || index > 6) return;
-    if (index == 0) {
-        ImageEnView1->setAutoFit(true);
-    } else {
-        ImageEnView1->setAutoFit(false);
-        ImageEnView1->setZoom(kZoomPercents[index]);
-    }
-    ImageEnView1->viewport()->update();
+    applyZoomChoice(*ImageEnView1, Zoom1->currentIndex());
 }
 
 void TFormTessarine::ImageEnView1Progress(int percent) {

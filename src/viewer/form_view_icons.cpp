@@ -27,6 +27,7 @@
 #include "mainwindow/path_shortening.h"
 #include "mainwindow/preview_view.h"
 #include "mainwindow/shell_views.h"
+#include "mainwindow/zoom_list.h"
 #include "platform/error.h"
 #include "platform/file_queries.h"
 #include "platform/paths.h"
@@ -37,7 +38,6 @@ namespace tess {
 
 namespace {
 
-constexpr int kZoomPercents[] = {0, 25, 50, 100, 200, 400, 800};
 constexpr int kChosenSquare = 8;  // a file chosen, or a step button
 constexpr int kRowSquare = 4;     // a row of the frame list chosen
 
@@ -237,13 +237,8 @@ QWidget* TFormViewIcons::createFramePanel(QWidget* parent) {
     label(Colors1, "Colors1", "Colors:");
 
     auto* bottom = new QHBoxLayout;
-    Zoom1 = new QComboBox(panel);
-    Zoom1->setObjectName(QStringLiteral("Zoom1"));
+    Zoom1 = createZoomList(panel);
     Zoom1->setToolTip(QStringLiteral("Zoom"));
-    Zoom1->addItems({QStringLiteral("Auto Fit"), QStringLiteral("25%"), QStringLiteral("50%"),
-                     QStringLiteral("100%"), QStringLiteral("200%"), QStringLiteral("400%"),
-                     QStringLiteral("800%")});
-    Zoom1->setCurrentIndex(3);
     bottom->addWidget(Zoom1);
     bottom->addStretch(1);
     Ok1 = new QPushButton(QStringLiteral("OK"), panel);
@@ -584,15 +579,7 @@ void TFormViewIcons::DecFrame1Click() {
 }
 
 void TFormViewIcons::Zoom1Change() {
-    const int index = Zoom1->currentIndex();
-    if (index < 0 || index > 6) return;
-    if (index == 0) {
-        ImageEnView1->setAutoFit(true);
-    } else {
-        ImageEnView1->setAutoFit(false);
-        ImageEnView1->setZoom(kZoomPercents[index]);
-    }
-    ImageEnView1->viewport()->update();
+    applyZoomChoice(*ImageEnView1, Zoom1->currentIndex());
 }
 
 // ---------------------------------------------------------------------------------------

@@ -25,13 +25,7 @@ using test::ModuleBuilder;
 using test::RunResult;
 using test::TempDir;
 
-std::set<std::string> filesBelow(const fs::path& root) {
-    std::set<std::string> out;
-    if (!fs::exists(root)) return out;
-    for (const auto& entry : fs::recursive_directory_iterator(root))
-        if (entry.is_regular_file()) out.insert(fs::relative(entry.path(), root).string());
-    return out;
-}
+using test::filesBelow;
 
 ModuleBuilder smallModule(int groups) {
     ModuleBuilder b;

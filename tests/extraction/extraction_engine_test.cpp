@@ -34,14 +34,7 @@ namespace fs = std::filesystem;
 using test::FrameSpec;
 using test::ModuleBuilder;
 
-// Every file below `root`, relative, sorted.
-std::set<std::string> filesBelow(const fs::path& root) {
-    std::set<std::string> out;
-    if (!fs::exists(root)) return out;
-    for (const auto& entry : fs::recursive_directory_iterator(root))
-        if (entry.is_regular_file()) out.insert(fs::relative(entry.path(), root).string());
-    return out;
-}
+using test::filesBelow;
 
 // Two bitmaps, a PNG, two group icons over four icons (a 1-bit one and a PNG frame among
 // them), and kinds no command writes: a group cursor, "Image" and RCData.

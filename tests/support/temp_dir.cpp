@@ -76,4 +76,12 @@ int runWithFileSizeLimit(std::uint64_t limit, const std::function<int()>& body) 
     return WIFEXITED(status) ? WEXITSTATUS(status) : 256 + WTERMSIG(status);
 }
 
+std::set<std::string> filesBelow(const std::filesystem::path& root) {
+    std::set<std::string> files;
+    if (!std::filesystem::exists(root)) return files;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(root))
+        if (entry.is_regular_file()) files.insert(std::filesystem::relative(entry.path(), root).string());
+    return files;
+}
+
 }  // namespace tess::test

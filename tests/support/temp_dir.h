@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <set>
 #include <span>
 #include <string>
 #include <string_view>
@@ -36,6 +37,8 @@ void writeFile(const std::filesystem::path& file, std::span<const std::uint8_t> 
 void writeFile(const std::filesystem::path& file, std::string_view text);
 // The whole file; throws std::runtime_error when it cannot be read.
 std::vector<std::uint8_t> readFile(const std::filesystem::path& file);
+// Every regular file below `root`, as sorted paths relative to it ("" when `root` is gone).
+std::set<std::string> filesBelow(const std::filesystem::path& root);
 
 // The names in a folder, sorted (no "." or "..").
 std::vector<std::string> folderEntries(const std::filesystem::path& folder);

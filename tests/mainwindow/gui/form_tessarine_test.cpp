@@ -51,6 +51,7 @@
 #include "support/resource_bytes.h"
 #include "support/windres_module.h"
 #include "support/temp_dir.h"
+#include "support/scoped_env.h"
 #include "support/scripted_dialogs.h"
 
 namespace tess {
@@ -63,26 +64,7 @@ using test::TempDir;
 
 using test::ScriptedDialogs;
 
-// Sets an environment variable for the lifetime of the object.
-class ScopedEnv {
-public:
-    ScopedEnv(const char* name, const std::string& value) : m_name(name) {
-        if (const char* old = std::getenv(name)) m_old = old;
-        ::setenv(name, value.c_str(), 1);
-    }
-    ~ScopedEnv() {
-        if (m_old)
-            ::setenv(m_name, m_old->c_str(), 1);
-        else
-            ::unsetenv(m_name);
-    }
-    ScopedEnv(const ScopedEnv&) = delete;
-    ScopedEnv& operator=(const ScopedEnv&) = delete;
-
-private:
-    const char* m_name;
-    std::optional<std::string> m_old;
-};
+using test::ScopedEnv;
 
 std::string str(const QString& s) { return s.toStdString(); }
 

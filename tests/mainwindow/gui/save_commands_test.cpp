@@ -35,6 +35,7 @@
 #include "mainwindow/preview_view.h"
 #include "mainwindow/shell_views.h"
 #include "platform/known_folders.h"
+#include "support/scoped_env.h"
 #include "support/scripted_dialogs.h"
 #include "support/resource_bytes.h"
 #include "support/temp_dir.h"
@@ -46,38 +47,13 @@ namespace {
 namespace fs = std::filesystem;
 using test::TempDir;
 
-class ScopedEnv {
-  public:
-    ScopedEnv(const char* name, const std::string& value) : m_name(name) {
-        if (const char* old = std::getenv(name)) m_old = old;
-        ::setenv(name, value.c_str(), 1);
-    }
-    ~ScopedEnv() {
-        if (m_old)
-            ::setenv(m_name, m_old->c_str(), 1);
-        else
-            ::unsetenv(m_name);
-    }
-    ScopedEnv(const ScopedEnv&) = delete;
-    ScopedEnv& operator=(const ScopedEnv&) = delete;
-
-  private:
-    const char* m_name;
-    std::optional<std::string> m_old;
-};
+using test::ScopedEnv;
 
 std::string str(const QString& s) {
     return s.toStdString();
 }
 
-// Every regular file below `root`, as paths relative to it.
-std::set<std::string> filesBelow(const fs::path& root) {
-    std::set<std::string> files;
-    if (!fs::exists(root)) return files;
-    for (const auto& e : fs::recursive_directory_iterator(root))
-        if (e.is_regular_file()) files.insert(fs::relative(e.path(), root).string());
-    return files;
-}
+using test::filesBelow;
 
 test::ByteVec bmpFile(int width, int height, std::uint16_t bitCount, std::uint32_t fill) {
     const test::ByteVec dib = test::dibBitmap(width, height, bitCount, fill);
