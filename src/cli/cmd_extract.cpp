@@ -203,10 +203,11 @@ int runBatch(const std::string& command, const char* summary, ExtractionKind kin
                      missing.c_str());
         failed = true;
     }
-    long total = 0;
-    for (const PlannedModule& m : plan.modules) total += ExtractionTotal(TIEModuleResources(m.path), kind);
-
     const bool showBar = !parsed->quiet && ::isatty(STDERR_FILENO) == 1;
+    // The bar's total needs every module read once more; without a bar that is skipped.
+    long total = 0;
+    if (showBar)
+        for (const PlannedModule& m : plan.modules) total += ExtractionTotal(TIEModuleResources(m.path), kind);
     ProgressLine progress(showBar, total, plan.modules.size());
     std::mutex outMutex;
     std::atomic<std::size_t> next{0}, modulesDone{0};
