@@ -677,14 +677,11 @@ void TFormTessarine::ScanModule(const std::string& path, ScanSource source) {
 }
 
 void TFormTessarine::showCounts(const std::string& path, ScanSource source) {
-    const std::int32_t resources = CountResources(path);
-    const std::int32_t images = CountImages(path);
-    const std::int32_t bitmaps = CountBitmaps(path);
-    const std::int32_t pngs = CountPngImages(path);
-    const std::int32_t groupIcons = CountGroupIcons(path);
-    const std::int32_t icons = CountIcons(path);
-    const std::int32_t groupCursorFrames = CountGroupCursorFrames(path);
-    const std::int32_t cursors = CountCursors(path);
+    // Every count from one reading of the module.
+    const ModuleStatistics stats = StatisticsOf(path);
+    const std::int32_t resources = stats.resources, images = stats.images, bitmaps = stats.bitmaps,
+                       pngs = stats.png, groupIcons = stats.groupIcons, icons = stats.icons,
+                       groupCursorFrames = stats.groupCursorFrames, cursors = stats.cursors;
 
     auto labelText = [](QLabel* label, const char* caption, std::int32_t n) {
         label->setText(qs(caption + IntToThousands(n)));
@@ -699,9 +696,9 @@ void TFormTessarine::showCounts(const std::string& path, ScanSource source) {
     labelText(NoCursors1, "Cursors: ", cursors);
 
     ModuleCounts counts;
-    counts.extractable = CountExtractable(path);
+    counts.extractable = stats.extractable;
     counts.groupIcons = groupIcons;
-    counts.hasIcons = HasIcons(path);
+    counts.hasIcons = icons > 0;
     if (source == ScanSource::FileList) {
         setPanel(2, FileSizeText(FileSizeOf(path)));
         setPanel(3, "Resources: " + IntToThousands(resources));
@@ -714,7 +711,7 @@ void TFormTessarine::showCounts(const std::string& path, ScanSource source) {
         setPanel(3, "Images: " + IntToThousands(images));
         setPanel(4, "GroupIcons: " + IntToThousands(groupIcons));
         setPanel(5, "Icons: " + IntToThousands(icons));
-        counts.hasImages = HasImages(path);
+        counts.hasImages = images > 0;
         applyStates(statesAfterOpenScan(counts));
     }
 }
@@ -722,27 +719,26 @@ void TFormTessarine::showCounts(const std::string& path, ScanSource source) {
 void TFormTessarine::ShellListView1KeyDown() {
     const std::string path = ShellListView1->selectedPath();
     if (path.empty() || !IsModuleFileName(path)) return;
-    const std::int32_t resources = CountResources(path);
-    const std::int32_t images = CountImages(path);
-    const std::int32_t groupIcons = CountGroupIcons(path);
-    const std::int32_t icons = CountIcons(path);
+    const ModuleStatistics stats = StatisticsOf(path);
+    const std::int32_t resources = stats.resources, images = stats.images,
+                       groupIcons = stats.groupIcons, icons = stats.icons;
     Filename1->setText(qs("Filename: " + path));
     FileSize1->setText(qs("Filesize: " + FileSizeText(FileSizeOf(path))));
     NoResources1->setText(qs("Resources: " + IntToThousands(resources)));
     NoImages1->setText(qs("Images: " + IntToThousands(images)));
-    NoBitmaps1->setText(qs("Bitmaps: " + IntToThousands(CountBitmaps(path))));
-    NoPNG1->setText(qs("PNG: " + IntToThousands(CountPngImages(path))));
+    NoBitmaps1->setText(qs("Bitmaps: " + IntToThousands(stats.bitmaps)));
+    NoPNG1->setText(qs("PNG: " + IntToThousands(stats.png)));
     NoGroupIcons1->setText(qs("Group Icons: " + IntToThousands(groupIcons)));
     NoIcons1->setText(qs("Icons: " + IntToThousands(icons)));
-    NoGroupCursors1->setText(qs("Group Cursors: " + IntToThousands(CountGroupCursorFrames(path))));
-    NoCursors1->setText(qs("Cursors: " + IntToThousands(CountCursors(path))));
+    NoGroupCursors1->setText(qs("Group Cursors: " + IntToThousands(stats.groupCursorFrames)));
+    NoCursors1->setText(qs("Cursors: " + IntToThousands(stats.cursors)));
     setPanel(2, FileSizeText(FileSizeOf(path)));
     setPanel(3, "Resources: " + IntToThousands(resources));
     setPanel(4, "Images: " + IntToThousands(images));
     setPanel(5, "GroupIcons: " + IntToThousands(groupIcons));
     setPanel(6, "Icons: " + IntToThousands(icons));
     ModuleCounts counts;
-    counts.extractable = CountExtractable(path);
+    counts.extractable = stats.extractable;
     counts.groupIcons = groupIcons;
     applyStates(statesAfterCountsRefresh(counts));
 }
@@ -773,8 +769,9 @@ void TFormTessarine::leafSelected(QTreeWidgetItem* node) {
     const std::string listItem = ShellListView1->selectedPath();
     facts.listHasSelection = !listItem.empty();
     if (facts.listHasSelection) {
-        facts.hasGroupType = HasGroupIconType(listItem) || HasGroupCursorType(listItem);
-        facts.extractable = CountExtractable(listItem);
+        const ModuleStatistics stats = StatisticsOf(listItem);
+        facts.hasGroupType = stats.hasGroupIconType || stats.hasGroupCursorType;
+        facts.extractable = stats.extractable;
     }
     applyStates(statesForLeaf(facts));
     if (!facts.listHasSelection) return;
@@ -825,9 +822,10 @@ void TFormTessarine::branchSelected(QTreeWidgetItem* node) {
     const std::string listItem = ShellListView1->selectedPath();
     BranchFacts facts;
     if (!listItem.empty()) {
-        facts.hasGroupType = HasGroupIconType(listItem) || HasGroupCursorType(listItem);
-        facts.hasImages = HasImages(listItem);
-        facts.hasIcons = HasIcons(listItem);
+        const ModuleStatistics stats = StatisticsOf(listItem);
+        facts.hasGroupType = stats.hasGroupIconType || stats.hasGroupCursorType;
+        facts.hasImages = stats.images > 0;
+        facts.hasIcons = stats.icons > 0;
     }
     ImageEnView1->clear();
 
@@ -876,9 +874,10 @@ void TFormTessarine::PopupMenu1Popup() {
     const std::string listItem = ShellListView1->selectedPath();
     if (listItem.empty()) return;
     PopupFacts facts;
-    facts.hasImages = HasImages(listItem);
-    facts.extractable = CountExtractable(listItem);
-    facts.hasGroupType = HasGroupIconType(listItem) || HasGroupCursorType(listItem);
+    const ModuleStatistics stats = StatisticsOf(listItem);
+    facts.hasImages = stats.images > 0;
+    facts.extractable = stats.extractable;
+    facts.hasGroupType = stats.hasGroupIconType || stats.hasGroupCursorType;
     const QTreeWidgetItem* node = TreeView1->currentItem();
     facts.treeHasSelection = node != nullptr;
     if (node && facts.hasGroupType) {

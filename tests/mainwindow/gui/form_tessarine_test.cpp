@@ -43,6 +43,7 @@
 #include "mainwindow/preview_view.h"
 #include "mainwindow/shell_views.h"
 #include "platform/error.h"
+#include "platform/file_queries.h"
 #include "platform/file_replacement.h"
 #include "platform/ini_file.h"
 #include "platform/known_folders.h"
@@ -472,6 +473,23 @@ TEST_F(FormTest, ScanFromTheFileListFillsTreeCountsPanelsAndCommands) {
     EXPECT_FALSE(form->SaveSelectedGroupIcon1->isEnabled());
     EXPECT_FALSE(form->SaveSelectedGroupIcon2->isEnabled());
     EXPECT_TRUE(form->ModuleResources && form->ModuleResources->IsValid());
+}
+
+TEST_F(FormTest, AClickReadsTheModuleTwiceAtMost) {
+    // One reading for every count, one for the tree's reader; a tree node then reads it
+    // once for the command states. Reading a large module a dozen times per click would
+    // be felt.
+    std::string module;
+    auto form = scanFromList(module);
+    const std::uint64_t before = wholeFileReads();
+    ASSERT_TRUE(form->ShellListView1->selectPath(form->ShellTreeView1->selectedFolder()));
+    ASSERT_TRUE(form->ShellListView1->selectPath(module));
+    EXPECT_LE(wholeFileReads() - before, 2u);
+    QTreeWidgetItem* groupIcons = typeNode(*form, "GroupIcon");
+    ASSERT_TRUE(groupIcons);
+    const std::uint64_t beforeNode = wholeFileReads();
+    form->TreeView1->setCurrentItem(groupIcons->child(0)->child(0));
+    EXPECT_LE(wholeFileReads() - beforeNode, 1u);
 }
 
 TEST_F(FormTest, ScanShowsTheBusyCursorAndRestoresDrawing) {
