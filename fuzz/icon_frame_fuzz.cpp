@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <span>
 
+#include "fuzz_limits.h"
 #include "iconfile/icon_codec.h"
 
 // Keeps the pixel reads from being optimised away.
@@ -13,6 +14,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (size < 2) return 0;
     tess::Image image;
     tess::TIOParamsVals params;
+    params.decodeLimits = tess::fuzz::smallLimits();
     params.isResource = (data[0] & 1) != 0;
     if (data[0] & 4) params.backgroundColor = tess::Rgb{0, 0, 0};
     params.imageIndex = static_cast<std::int8_t>(data[1]);

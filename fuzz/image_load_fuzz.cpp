@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "fuzz_limits.h"
 #include "imaging/image_io.h"
 
 // Keeps the pixel reads from being optimised away.
@@ -16,6 +17,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const int code = kCodes[(data[0] & 7) % 5];
     tess::Image image;
     tess::TIOParamsVals params;
+    params.decodeLimits = tess::fuzz::smallLimits();
     params.isResource = (data[0] & 8) != 0;
     params.bmpAlphaFromFourthByte = (data[0] & 16) != 0;
     if (tess::loadFromMemory(data + 1, size - 1, code, image, params) == tess::LoadResult::Loaded) {

@@ -11,7 +11,7 @@ packages=(
   libpng-dev zlib1g-dev libjpeg-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   binutils-mingw-w64-x86-64 binutils-mingw-w64-i686
-  clang libclang-rt-14-dev
+  clang libclang-rt-14-dev llvm-14
   imagemagick xvfb xauth
   libwine icoutils hyperfine
 )

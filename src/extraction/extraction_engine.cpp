@@ -40,10 +40,11 @@ struct Decoded {
 // Decodes raw resource bytes with `formatCode`. Returns the reason when there is no
 // image: the bytes are missing, or they do not decode.
 std::optional<std::string> decodeResource(const std::uint8_t* data, std::int32_t size,
-                                          int formatCode, Decoded& out) {
+                                          int formatCode, const DecodeLimits& limits, Decoded& out) {
     if (data == nullptr || size <= 0) return std::string("no data");
     out.params = TIOParamsVals{};
     out.params.isResource = true;
+    out.params.decodeLimits = limits;
     const LoadResult result =
         loadFromMemory(data, static_cast<std::size_t>(size), formatCode, out.image, out.params);
     if (result != LoadResult::Loaded) return loadResultText(result);
@@ -74,6 +75,7 @@ std::int32_t namesOfType(const TIEModuleResources& reader, std::string_view type
 // The frames of one group icon, decoded in order. Frames that do not decode are left out
 // and listed in `skipped`.
 std::vector<Decoded> decodeGroup(const TIEModuleResources& reader, GroupIconRef group, int number,
+                                 const DecodeLimits& limits,
                                  std::vector<SkippedItem>& skipped) {
     std::vector<Decoded> frames;
     const std::int32_t count = reader.FrameCount(group.type, group.name);
@@ -82,7 +84,7 @@ std::vector<Decoded> decodeGroup(const TIEModuleResources& reader, GroupIconRef 
         std::int32_t size = 0;
         const std::uint8_t* data = reader.FrameData(group.type, group.name, f, size);
         Decoded frame;
-        if (auto reason = decodeResource(data, size, FormatCode::Icon, frame)) {
+        if (auto reason = decodeResource(data, size, FormatCode::Icon, limits, frame)) {
             skipped.push_back({std::string(kGroupIconType) + " " + std::to_string(number) +
                                    " frame " + std::to_string(f + 1),
                                *reason});
@@ -123,13 +125,15 @@ struct ItemOutcome {
 class Run {
   public:
     Run(const TIEModuleResources& reader, std::string root, ModuleOutputNames names,
-        const ExtractionCallbacks& callbacks, ExtractionReport& report, int workers)
+        const ExtractionCallbacks& callbacks, ExtractionReport& report, int workers,
+        const DecodeLimits& limits)
         : m_reader(reader),
           m_root(std::move(root)),
           m_names(std::move(names)),
           m_callbacks(callbacks),
           m_report(report),
-          m_workers(std::max(workers, 1)) {}
+          m_workers(std::max(workers, 1)),
+          m_limits(limits) {}
 
     void typeFinished() {
         if (m_callbacks.typeFinished) m_callbacks.typeFinished();
@@ -153,7 +157,7 @@ class Run {
             std::int32_t size = 0;
             const std::uint8_t* data = m_reader.ResourceData(t, i, size);
             Decoded decoded;
-            if (auto reason = decodeResource(data, size, code, decoded)) {
+            if (auto reason = decodeResource(data, size, code, m_limits, decoded)) {
                 outcome.skipped.push_back({typeName + " " + std::to_string(number), *reason});
                 return outcome;
             }
@@ -183,7 +187,7 @@ class Run {
         forEachItem(t, ExtractedItem::GroupIcon, [&](std::int32_t i) {
             ItemOutcome outcome;
             const int number = base + i + 1;
-            const std::vector<Decoded> frames = decodeGroup(m_reader, {t, i}, number, outcome.skipped);
+            const std::vector<Decoded> frames = decodeGroup(m_reader, {t, i}, number, m_limits, outcome.skipped);
             const std::string file = folder + GroupIconFileName(m_names.baseName, number);
             if (writeGroup(frames, file, number, outcome.skipped)) {
                 outcome.file = file;
@@ -281,6 +285,7 @@ class Run {
     const ExtractionCallbacks& m_callbacks;
     ExtractionReport& m_report;
     const int m_workers;
+    const DecodeLimits m_limits;
     std::map<std::string, int> m_numbered;  // resources numbered so far, per type name
 };
 
@@ -331,7 +336,8 @@ ExtractionReport ExtractModule(const std::string& modulePath, const std::string&
 
 ExtractionReport ExtractFromReader(const TIEModuleResources& reader, const ModuleOutputNames& outputNames,
                                    const std::string& root, ExtractionKind kind,
-                                   const ExtractionCallbacks& callbacks, int workers) {
+                                   const ExtractionCallbacks& callbacks, int workers,
+                                   const DecodeLimits& limits) {
     ExtractionReport report;
     report.moduleValid = reader.IsValid();
     if (!report.moduleValid) return report;
@@ -347,7 +353,7 @@ ExtractionReport ExtractFromReader(const TIEModuleResources& reader, const Modul
     if ((all || kind == ExtractionKind::GroupIcons) && namesOfType(reader, kGroupIconType) > 0)
         ensureFolder(CategoryFolder(root, "GROUPICONS", outputNames.moduleFolder));
 
-    Run run(reader, root, outputNames, callbacks, report, workers);
+    Run run(reader, root, outputNames, callbacks, report, workers, limits);
     for (std::int32_t t = 0; t < reader.TypeCount() && !report.stopped; ++t) {
         const std::string typeName = reader.TypeName(t);
         const bool single = typeName == kBitmapType || typeName == kPngType;
@@ -402,12 +408,12 @@ std::optional<GroupIconRef> GroupIconByNumber(const TIEModuleResources& reader, 
 }
 
 ExtractionReport SaveGroupIcon(const TIEModuleResources& reader, GroupIconRef group,
-                               const std::string& fileName) {
+                               const std::string& fileName, const DecodeLimits& limits) {
     ExtractionReport report;
     report.moduleValid = reader.IsValid();
     if (!report.moduleValid) return report;
     const int number = group.name + 1;
-    const std::vector<Decoded> frames = decodeGroup(reader, group, number, report.skipped);
+    const std::vector<Decoded> frames = decodeGroup(reader, group, number, limits, report.skipped);
     if (writeGroup(frames, fileName, number, report.skipped)) {
         report.filesWritten = 1;
         report.files.push_back(fileName);

@@ -26,6 +26,8 @@
 #include <string_view>
 #include <vector>
 
+#include "imaging/io_params.h"
+
 namespace tess {
 
 class TIEModuleResources;
@@ -102,9 +104,11 @@ ExtractionReport ExtractModule(const std::string& modulePath, const std::string&
                                int workers = 1);
 
 // The same over a reader already open (the module's bytes may come from memory).
+// `limits` bound every decode (the imaging layer's defaults unless given).
 ExtractionReport ExtractFromReader(const TIEModuleResources& reader, const ModuleOutputNames& names,
                                    const std::string& root, ExtractionKind kind,
-                                   const ExtractionCallbacks& callbacks = {}, int workers = 1);
+                                   const ExtractionCallbacks& callbacks = {}, int workers = 1,
+                                   const DecodeLimits& limits = {});
 
 // One group icon of the reader: the type index of a "GroupIcon" type and the resource's
 // index in that type's name list.
@@ -126,7 +130,7 @@ std::optional<GroupIconRef> GroupIconByNumber(const TIEModuleResources& reader, 
 // Frames that do not decode are left out and listed in the report; when none decodes,
 // nothing is written. Raises tess::Error when the file cannot be written.
 ExtractionReport SaveGroupIcon(const TIEModuleResources& reader, GroupIconRef group,
-                               const std::string& fileName);
+                               const std::string& fileName, const DecodeLimits& limits = {});
 
 // The root for a batch command: `destinationFolder` when that folder exists, else the
 // default root (DefaultDestinationRoot); created with its parents when missing. When it cannot be
