@@ -228,8 +228,12 @@ void TFormTessarine::runBatch(ExtractionKind kind) {
     }
     if (!IsModuleFileName(module)) return;
 
-    // One reader for the counts and the run, released when the command ends.
+    // One reader for the counts and the run, released when the command ends. A module
+    // that was scanned but is gone or changed since is said so, rather than the command
+    // ending without a word.
     const TIEModuleResources reader(module);
+    if (!reader.IsValid())
+        throw Error("\"" + module + "\" cannot be read as a module any more; nothing was saved.");
     const int total = ExtractionTotal(reader, kind);
     const int groupIcons = ExtractionTotal(reader, ExtractionKind::GroupIcons);
 

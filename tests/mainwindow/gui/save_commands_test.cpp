@@ -297,6 +297,21 @@ TEST_F(SaveCommandsTest, FailedWriteEndsTheCommandWithItsReasonAndCleansUp) {
     EXPECT_EQ(BusyCount(), 0);
 }
 
+TEST_F(SaveCommandsTest, AModuleGoneSinceTheScanIsReportedAndNothingIsWritten) {
+    auto form = openWindow();
+    fs::remove(m_module);
+    for (QPushButton* command : {form->ExtractAll1, form->SaveAllIcons1, form->SaveGroupIcons1}) {
+        m_dialogs.errors.clear();
+        QTest::mouseClick(command, Qt::LeftButton);
+        ASSERT_EQ(m_dialogs.errors.size(), 1u) << str(command->text());
+        EXPECT_NE(m_dialogs.errors[0].find("sample.dll"), std::string::npos) << m_dialogs.errors[0];
+        EXPECT_NE(m_dialogs.errors[0].find("nothing was saved"), std::string::npos) << m_dialogs.errors[0];
+    }
+    EXPECT_TRUE(filesBelow(root()).empty());
+    EXPECT_EQ(form->Gauge1->value(), 0);
+    EXPECT_FALSE(form->batchRunning());
+}
+
 TEST_F(SaveCommandsTest, RootThatCannotBeCreatedAsksForAFolderAtTheDesktop) {
     // The stored root is gone and the default root lies below a file.
     writeIni("[Form Main]\nStartupFolder=" + (m_files.path() / "modules").string() +
