@@ -53,7 +53,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     auto reader = tess::TIEModuleResources::FromBytes({data, size});
     const std::string root = scratch() + "root/";
     fs::remove_all(root);
-    const tess::DecodeLimits limits = tess::fuzz::smallLimits();
+    tess::ExtractionLimits limits;
+    limits.decode = tess::fuzz::smallLimits();
+    limits.maxOutputPixels = std::uint64_t{16} << 20;
+    limits.maxGroupPixels = std::uint64_t{4} << 20;
     tess::ExtractionReport report;
     try {
         report = tess::ExtractFromReader(*reader, {"fuzzed", "Fuzzed"}, root, tess::ExtractionKind::All, {},

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Line coverage of the parsers by the fuzz corpora: builds the fuzz targets with clang's
+# Line coverage of the parsers by the fuzz corpora: builds the fuzz targets (with the
+# sanitizers, whose runtime the coverage hooks of the libraries need) with clang's
 # source-based coverage, runs each once over its committed corpus (fuzz/corpus/<target>),
 # and prints llvm-cov's report for src/resources, src/iconfile, src/imaging and
 # src/platform. With --lines, also lists the lines left unreached.
@@ -13,7 +14,7 @@ cov=$(command -v llvm-cov-14 || command -v llvm-cov)
 
 build=build-coverage
 CC=clang CXX=clang++ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTESS_GUI=OFF \
-  -DTESS_BENCH=OFF -DBUILD_TESTING=OFF -DTESS_FUZZ=ON -DTESS_COVERAGE=ON >/dev/null
+  -DTESS_BENCH=OFF -DBUILD_TESTING=OFF -DTESS_SANITIZE=ON -DTESS_FUZZ=ON -DTESS_COVERAGE=ON >/dev/null
 cmake --build "$build" -j "$(nproc)" >/dev/null
 
 profiles="$build/profiles"

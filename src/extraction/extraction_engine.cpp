@@ -72,24 +72,47 @@ std::int32_t namesOfType(const TIEModuleResources& reader, std::string_view type
         std::min<std::int64_t>(total, std::numeric_limits<std::int32_t>::max()));
 }
 
+// Counts `pixels` more against the run's output bound; raises, before `file` is written,
+// when they would pass it.
+void claimOutput(std::atomic<std::uint64_t>& used, std::uint64_t pixels, const ExtractionLimits& limits,
+                 const std::string& file) {
+    const std::uint64_t before = used.fetch_add(pixels);
+    if (before + pixels > limits.maxOutputPixels)
+        throw Error("Extraction stopped before \"" + file + "\": the images of this module add up to more than " +
+                    std::to_string(limits.maxOutputPixels >> 20) +
+                    " megapixels, more than any real module holds; it looks made to fill the disk.");
+}
+
+std::uint64_t pixelsOf(const Image& image) {
+    return static_cast<std::uint64_t>(image.width()) * static_cast<std::uint64_t>(image.height());
+}
+
 // The frames of one group icon, decoded in order. Frames that do not decode are left out
 // and listed in `skipped`.
 std::vector<Decoded> decodeGroup(const TIEModuleResources& reader, GroupIconRef group, int number,
-                                 const DecodeLimits& limits,
-                                 std::vector<SkippedItem>& skipped) {
+                                 const ExtractionLimits& limits, std::atomic<std::uint64_t>& used,
+                                 const std::string& file, std::vector<SkippedItem>& skipped) {
     std::vector<Decoded> frames;
     const std::int32_t count = reader.FrameCount(group.type, group.name);
-    frames.reserve(static_cast<std::size_t>(std::max(count, 0)));
+    std::uint64_t groupPixels = 0;
     for (std::int32_t f = 0; f < count; ++f) {
         std::int32_t size = 0;
         const std::uint8_t* data = reader.FrameData(group.type, group.name, f, size);
         Decoded frame;
-        if (auto reason = decodeResource(data, size, FormatCode::Icon, limits, frame)) {
+        if (auto reason = decodeResource(data, size, FormatCode::Icon, limits.decode, frame)) {
             skipped.push_back({std::string(kGroupIconType) + " " + std::to_string(number) +
                                    " frame " + std::to_string(f + 1),
                                *reason});
             continue;
         }
+        // Counted as they are decoded, so that a group naming one frame thousands of times
+        // is stopped before its copies fill the memory.
+        groupPixels += pixelsOf(frame.image);
+        if (groupPixels > limits.maxGroupPixels)
+            throw Error("Extraction stopped before \"" + file + "\": its frames add up to more than " +
+                        std::to_string(limits.maxGroupPixels >> 20) +
+                        " megapixels, more than any real group icon holds.");
+        claimOutput(used, pixelsOf(frame.image), limits, file);
         frames.push_back(std::move(frame));
     }
     return frames;
@@ -126,7 +149,7 @@ class Run {
   public:
     Run(const TIEModuleResources& reader, std::string root, ModuleOutputNames names,
         const ExtractionCallbacks& callbacks, ExtractionReport& report, int workers,
-        const DecodeLimits& limits)
+        const ExtractionLimits& limits)
         : m_reader(reader),
           m_root(std::move(root)),
           m_names(std::move(names)),
@@ -157,7 +180,7 @@ class Run {
             std::int32_t size = 0;
             const std::uint8_t* data = m_reader.ResourceData(t, i, size);
             Decoded decoded;
-            if (auto reason = decodeResource(data, size, code, m_limits, decoded)) {
+            if (auto reason = decodeResource(data, size, code, m_limits.decode, decoded)) {
                 outcome.skipped.push_back({typeName + " " + std::to_string(number), *reason});
                 return outcome;
             }
@@ -176,6 +199,7 @@ class Run {
                 decoded.params.icoSizes[0] = IconSize{w, h};
                 decoded.params.icoBitCounts[0] = IconBitCountOf(decoded.image, decoded.params);
             }
+            claimOutput(m_pixelsWritten, pixelsOf(decoded.image), m_limits, outcome.file);
             saveToFile(outcome.file, FormatCode::ByExtension, decoded.image, decoded.params);
             return outcome;
         });
@@ -187,8 +211,9 @@ class Run {
         forEachItem(t, ExtractedItem::GroupIcon, [&](std::int32_t i) {
             ItemOutcome outcome;
             const int number = base + i + 1;
-            const std::vector<Decoded> frames = decodeGroup(m_reader, {t, i}, number, m_limits, outcome.skipped);
             const std::string file = folder + GroupIconFileName(m_names.baseName, number);
+            const std::vector<Decoded> frames =
+                decodeGroup(m_reader, {t, i}, number, m_limits, m_pixelsWritten, file, outcome.skipped);
             if (writeGroup(frames, file, number, outcome.skipped)) {
                 outcome.file = file;
                 outcome.folder = folder;
@@ -285,7 +310,8 @@ class Run {
     const ExtractionCallbacks& m_callbacks;
     ExtractionReport& m_report;
     const int m_workers;
-    const DecodeLimits m_limits;
+    const ExtractionLimits m_limits;
+    std::atomic<std::uint64_t> m_pixelsWritten{0};
     std::map<std::string, int> m_numbered;  // resources numbered so far, per type name
 };
 
@@ -337,7 +363,7 @@ ExtractionReport ExtractModule(const std::string& modulePath, const std::string&
 ExtractionReport ExtractFromReader(const TIEModuleResources& reader, const ModuleOutputNames& outputNames,
                                    const std::string& root, ExtractionKind kind,
                                    const ExtractionCallbacks& callbacks, int workers,
-                                   const DecodeLimits& limits) {
+                                   const ExtractionLimits& limits) {
     ExtractionReport report;
     report.moduleValid = reader.IsValid();
     if (!report.moduleValid) return report;
@@ -408,12 +434,13 @@ std::optional<GroupIconRef> GroupIconByNumber(const TIEModuleResources& reader, 
 }
 
 ExtractionReport SaveGroupIcon(const TIEModuleResources& reader, GroupIconRef group,
-                               const std::string& fileName, const DecodeLimits& limits) {
+                               const std::string& fileName, const ExtractionLimits& limits) {
     ExtractionReport report;
     report.moduleValid = reader.IsValid();
     if (!report.moduleValid) return report;
     const int number = group.name + 1;
-    const std::vector<Decoded> frames = decodeGroup(reader, group, number, limits, report.skipped);
+    std::atomic<std::uint64_t> pixels{0};
+    const std::vector<Decoded> frames = decodeGroup(reader, group, number, limits, pixels, fileName, report.skipped);
     if (writeGroup(frames, fileName, number, report.skipped)) {
         report.filesWritten = 1;
         report.files.push_back(fileName);

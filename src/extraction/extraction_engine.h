@@ -70,6 +70,20 @@ struct ExtractionReport {
     std::vector<SkippedItem> skipped;
 };
 
+// Bounds of one run. Every decode is held to `decode`. The images written add up to at
+// most `maxOutputPixels` (counted over every frame): a module of a few kilobytes can name
+// one 256 x 256 frame from thousands of groups of many entries each, and would otherwise
+// write tens of gigabytes. The default, 256 megapixels (about 1 GiB of 32-bit frames), is
+// ten times what Wine's shell32.dll, 184 group icons and 1,840 icons, writes. The frames of
+// one group icon are held in memory together until its file is written: they add up to at
+// most `maxGroupPixels` (16 megapixels: 256 frames of 256 x 256, where real groups have a
+// dozen). A run that would pass either ends with an error before the file that would.
+struct ExtractionLimits {
+    DecodeLimits decode;
+    std::uint64_t maxOutputPixels = std::uint64_t{256} << 20;
+    std::uint64_t maxGroupPixels = std::uint64_t{16} << 20;
+};
+
 // The names of one module's output.
 struct ModuleOutputNames {
     std::string moduleFolder;  // m
@@ -104,11 +118,10 @@ ExtractionReport ExtractModule(const std::string& modulePath, const std::string&
                                int workers = 1);
 
 // The same over a reader already open (the module's bytes may come from memory).
-// `limits` bound every decode (the imaging layer's defaults unless given).
 ExtractionReport ExtractFromReader(const TIEModuleResources& reader, const ModuleOutputNames& names,
                                    const std::string& root, ExtractionKind kind,
                                    const ExtractionCallbacks& callbacks = {}, int workers = 1,
-                                   const DecodeLimits& limits = {});
+                                   const ExtractionLimits& limits = {});
 
 // One group icon of the reader: the type index of a "GroupIcon" type and the resource's
 // index in that type's name list.
@@ -130,7 +143,7 @@ std::optional<GroupIconRef> GroupIconByNumber(const TIEModuleResources& reader, 
 // Frames that do not decode are left out and listed in the report; when none decodes,
 // nothing is written. Raises tess::Error when the file cannot be written.
 ExtractionReport SaveGroupIcon(const TIEModuleResources& reader, GroupIconRef group,
-                               const std::string& fileName, const DecodeLimits& limits = {});
+                               const std::string& fileName, const ExtractionLimits& limits = {});
 
 // The root for a batch command: `destinationFolder` when that folder exists, else the
 // default root (DefaultDestinationRoot); created with its parents when missing. When it cannot be

@@ -24,6 +24,7 @@
 #include "platform/error.h"
 #include "resources/module_resources.h"
 #include "support/module_builder.h"
+#include "support/pe_writer.h"
 #include "support/resource_bytes.h"
 #include "support/temp_dir.h"
 
@@ -229,6 +230,41 @@ TEST_F(ExtractionTest, StopEndsTheRunBetweenFiles) {
     EXPECT_TRUE(report.stopped);
     EXPECT_EQ(report.filesWritten, 3);
     EXPECT_EQ(filesBelow(dir.file("out")).size(), 3u);
+}
+
+TEST_F(ExtractionTest, AModuleThatNamesOneFrameEndlesslyIsStoppedByTheOutputBounds) {
+    // Twenty groups of 64 entries, every entry the one 48 x 48 icon: 147,456 pixels a group.
+    test::PeWriter w;
+    w.add(3, 1, test::pngImage(48, 48));
+    const test::ByteVec directory = test::groupIconDirectory(std::vector<test::GroupEntry>(64, {48, 48, 32, 1}));
+    for (int g = 1; g <= 20; ++g) w.add(14, g, directory);
+    test::writeFile(dir.file("bomb.dll"), w.build().bytes);
+    const TIEModuleResources reader(dir.str("bomb.dll"));
+    struct Case {
+        const char* name;
+        std::uint64_t output, group;
+        std::size_t filesKept;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"output", 3 * 147456 + 100, 1 << 20, 3, "megapixels, more than any real module holds"},
+        {"group", 1 << 30, 100000, 0, "more than any real group icon holds"},
+    };
+    for (const Case& c : cases) {
+        fs::remove_all(dir.file("out"));
+        ExtractionLimits limits;
+        limits.maxOutputPixels = c.output;
+        limits.maxGroupPixels = c.group;
+        try {
+            ExtractFromReader(reader, {"bomb", "Bomb"}, root(), ExtractionKind::GroupIcons, {}, 1, limits);
+            ADD_FAILURE() << c.name << ": no error";
+        } catch (const Error& e) {
+            EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << e.what();
+        }
+        EXPECT_EQ(filesBelow(dir.file("out")).size(), c.filesKept) << c.name;
+    }
+    // The defaults let a real module through whole (shell32 is checked in the CLI tests).
+    EXPECT_EQ(ExtractFromReader(reader, {"bomb", "Bomb"}, root(), ExtractionKind::GroupIcons).filesWritten, 20);
 }
 
 TEST_F(ExtractionTest, NotAModuleWritesNothing) {
