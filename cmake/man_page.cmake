@@ -6,7 +6,7 @@
 #
 # The template's @HELP@ becomes `PROGRAM --help`; @COMMANDS@ becomes one subsection per
 # command with `PROGRAM COMMAND --help`; @VERSION@ the version. Help texts go in verbatim
-# (no filling), with troff's special characters escaped.
+# (no filling), with troff's special characters escaped. OUTPUT.gz is written beside it.
 cmake_minimum_required(VERSION 3.25)
 
 foreach(var PROGRAM TEMPLATE OUTPUT VERSION)
@@ -50,3 +50,9 @@ string(REPLACE "@COMMANDS@" "${COMMANDS_TEXT}" page "${page}")
 string(REPLACE "@VERSION@" "${VERSION}" page "${page}")
 file(WRITE ${OUTPUT}.tmp "${page}")
 file(RENAME ${OUTPUT}.tmp ${OUTPUT})
+# Installed compressed, as Debian's policy asks: gzip -9, without name and time stamp.
+execute_process(COMMAND gzip -9 -n -c ${OUTPUT} OUTPUT_FILE ${OUTPUT}.gz.tmp RESULT_VARIABLE status)
+if(NOT status EQUAL 0)
+  message(FATAL_ERROR "gzip failed on ${OUTPUT}")
+endif()
+file(RENAME ${OUTPUT}.gz.tmp ${OUTPUT}.gz)
