@@ -19,6 +19,8 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QElapsedTimer>
+#include <QFileSystemModel>
 #include <QLabel>
 #include <QListView>
 #include <QMenu>
@@ -730,6 +732,30 @@ TEST_F(FormTest, ModuleOnTheCommandLineIsSelectedAndScanned) {
     // The next start opens at the module's folder.
     form.reset();
     EXPECT_EQ(IniFile(iniPath()).readString("Form Main", "StartupFolder", "?"), moduleFolder);
+}
+
+// In a large folder the list fills and sorts in the background: the module stays in view.
+TEST_F(FormTest, ModuleOnTheCommandLineIsScrolledIntoViewInALargeFolder) {
+    const std::string module = writeModule("zz_last.dll");
+    const fs::path moduleFolder = fs::path(module).parent_path();
+    for (int i = 0; i < 400; ++i) test::writeFile(moduleFolder / ("a" + std::to_string(1000 + i) + ".txt"), "x");
+    startIn(folder("elsewhere"));
+    auto form = createForm();
+    form->OpenStartFile(ParseStartArguments({module}, "/"));
+    ASSERT_EQ(form->ShellListView1->selectedPath(), module);
+
+    QAbstractItemView* view = form->ShellListView1->currentView();
+    QFileSystemModel* model = form->ShellListView1->fileSystemModel();
+    auto index = [&] { return model->index(QString::fromStdString(module)); };
+    auto visible = [&] { return view->viewport()->rect().contains(view->visualRect(index()).center()); };
+    // Until the folder has loaded, sorted and settled (at most a few seconds).
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < 2000) QTest::qWait(50);
+    EXPECT_EQ(model->rowCount(index().parent()), 401);
+    EXPECT_EQ(index().row(), 400);  // sorted by name: the last row
+    EXPECT_TRUE(visible());
+    EXPECT_TRUE(m_dialogs.errors.empty());
 }
 
 // A missing or unreadable argument is named in a message and the window stays as it
