@@ -1,10 +1,10 @@
 #include "extraction/start_arguments.h"
 
-#include <cerrno>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "extraction/name_routines.h"
+#include <cerrno>
+
 #include "imaging/format_codes.h"
 #include "platform/file_queries.h"
 #include "platform/paths.h"
@@ -95,6 +95,8 @@ std::string StartHelpText() {
            "own files (vantrel.dll, icon.ico) cannot be read; 2 usage error\n";
 }
 
-std::string StartVersionText(const std::string& version) { return "tessarine " + version + "\n"; }
+std::string StartVersionText(const std::string& version) {
+    return "tessarine " + version + "\n";
+}
 
 }  // namespace tess

@@ -440,7 +440,8 @@ void TFormTessarine::OpenStartFile(const StartRequest& request) {
         if (!request.message.empty()) m_context.dialogs->showError(this, request.message);
         if (request.kind == StartFileKind::None) return;
         const std::string folder = parentFolder(request.file);
-        if (!ShellTreeView1->navigateTo(folder)) throw Error("Error setting path: \"" + folder + "\"");
+        if (!ShellTreeView1->navigateTo(folder))
+            throw Error("Error setting path: \"" + folder + "\"");
         ShellTreeView1->scrollSelectionToTop();
         if (request.kind == StartFileKind::Image) {
             ShowIconViewerAtFile(*m_context.dialogs, this, request.file);

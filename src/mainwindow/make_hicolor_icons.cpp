@@ -33,7 +33,8 @@ std::vector<Frame> readFrames(const std::string& iconFile) {
         Frame frame;
         frame.params.imageIndex = i;
         if (tess::ReadIconFrame(bytes, frame.image, frame.params) != tess::LoadResult::Loaded)
-            throw tess::Error("frame " + std::to_string(i) + " of \"" + iconFile + "\" does not decode");
+            throw tess::Error("frame " + std::to_string(i) + " of \"" + iconFile +
+                              "\" does not decode");
         frames.push_back(std::move(frame));
     }
     if (frames.empty()) throw tess::Error("\"" + iconFile + "\" has no frames");
@@ -66,7 +67,8 @@ int main(int argc, char** argv) {
             const std::string sizeName = std::to_string(size) + "x" + std::to_string(size);
             const std::filesystem::path folder = std::filesystem::path(argv[2]) / sizeName / "apps";
             std::filesystem::create_directories(folder);
-            tess::writeFileBytes((folder / "tessarine.png").string(), tess::encodePng(image, params));
+            tess::writeFileBytes((folder / "tessarine.png").string(),
+                                 tess::encodePng(image, params));
         }
     } catch (const std::exception& e) {
         std::fprintf(stderr, "make_hicolor_icons: %s\n", e.what());

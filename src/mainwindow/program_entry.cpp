@@ -62,7 +62,8 @@ std::string currentFolder() {
 
 int ProgramEntry(int argc, char** argv) {
     // --help and --version are answered before Qt starts, so they need no display.
-    const StartRequest early = ParseStartArguments(argumentsAfterProgram(argc, argv), currentFolder());
+    const StartRequest early =
+        ParseStartArguments(argumentsAfterProgram(argc, argv), currentFolder());
     if (early.action == StartAction::Help) {
         std::fputs(StartHelpText().c_str(), stdout);
         return 0;
@@ -75,7 +76,8 @@ int ProgramEntry(int argc, char** argv) {
     QtDialogs dialogs{std::string()};
     Application app(argc, argv, dialogs);
     // Qt has taken its own options (-platform, -style ...) out of argv.
-    const StartRequest request = ParseStartArguments(argumentsAfterProgram(argc, argv), currentFolder());
+    const StartRequest request =
+        ParseStartArguments(argumentsAfterProgram(argc, argv), currentFolder());
     if (request.action == StartAction::UsageError) {
         std::fprintf(stderr, "tessarine: %s\n%s", request.message.c_str(), StartHelpText().c_str());
         return 2;

@@ -2,14 +2,13 @@
 // file is not opened.
 #include "extraction/start_arguments.h"
 
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "support/temp_dir.h"
 
@@ -49,8 +48,8 @@ TEST(StartArguments, OptionsAndUsageErrors) {
 
 TEST(StartArguments, FileKindsByExtensionAndPaths) {
     TempDir dir;
-    for (const char* name : {"m.dll", "M.EXE", "odd.bin", "i.ico", "c.CUR", "p.png", "j.jpeg",
-                             "b.bmp", "-dash.dll"})
+    for (const char* name :
+         {"m.dll", "M.EXE", "odd.bin", "i.ico", "c.CUR", "p.png", "j.jpeg", "b.bmp", "-dash.dll"})
         test::writeFile(dir.file(name), "x");
     struct Case {
         std::vector<std::string> args;

@@ -3,6 +3,8 @@
 // data files; the desktop entry, metainfo, icons, man pages and completion are checked
 // with the desktop's own validators and tools. A test that needs a tool skips only when
 // the tool is absent (scripts/setup.sh installs them all).
+#include <gtest/gtest.h>
+
 #include <cstdlib>
 #include <filesystem>
 #include <map>
@@ -10,8 +12,6 @@
 #include <set>
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "imaging/image.h"
 #include "imaging/io_params.h"
@@ -29,7 +29,9 @@ namespace fs = std::filesystem;
 using test::RunResult;
 using test::TempDir;
 
-bool have(const char* tool) { return tool[0] != '\0' && fs::exists(tool); }
+bool have(const char* tool) {
+    return tool[0] != '\0' && fs::exists(tool);
+}
 
 bool contains(const std::string& text, const std::string& part) {
     return text.find(part) != std::string::npos;
@@ -61,7 +63,8 @@ const std::vector<std::string>& expectedFiles() {
 // A module with one group icon of two frames and a bitmap, written by our PE writer.
 fs::path writeModule(const TempDir& dir) {
     test::ModuleBuilder builder;
-    builder.addGroupIcon(1, {test::FrameSpec{32, 32, 32, 0xFF2080C0}, test::FrameSpec{16, 16, 24, 0xFF00FF00}});
+    builder.addGroupIcon(
+        1, {test::FrameSpec{32, 32, 32, 0xFF2080C0}, test::FrameSpec{16, 16, 24, 0xFF00FF00}});
     builder.addBitmap(1, 8, 8, 24, 0xFF123456);
     return builder.writeTo(dir, "fixture.dll");
 }
@@ -69,7 +72,7 @@ fs::path writeModule(const TempDir& dir) {
 // The programs of a tree (an install prefix, or an unpacked package's usr folder) run
 // from there, with a home of their own.
 class ProgramsIn {
-public:
+  public:
     explicit ProgramsIn(fs::path root)
         : m_root(std::move(root)),
           m_homeEnv("HOME", m_home.path().string()),
@@ -91,7 +94,7 @@ public:
     }
     const fs::path& root() const { return m_root; }
 
-private:
+  private:
     fs::path m_root;
     TempDir m_home;
     TempDir m_out;
@@ -126,7 +129,8 @@ void checkProgramsRun(const ProgramsIn& programs) {
     const std::string missing = (modules.path() / "missing.dll").string();
     const RunResult start = programs.gui({missing});
     EXPECT_EQ(start.status, 124) << start.err;
-    EXPECT_TRUE(contains(start.err, "Cannot open file \"" + missing + "\". No such file or directory"))
+    EXPECT_TRUE(
+        contains(start.err, "Cannot open file \"" + missing + "\". No such file or directory"))
         << start.err;
     const RunResult withModule = programs.gui({module.string()});
     EXPECT_EQ(withModule.status, 124) << withModule.err;
@@ -137,12 +141,12 @@ void checkProgramsRun(const ProgramsIn& programs) {
 // cmake --install into a scratch prefix
 
 class InstalledTree : public ::testing::Test {
-protected:
+  protected:
     static void SetUpTestSuite() {
         s_prefix = std::make_unique<TempDir>();
         TempDir out;
-        s_install = test::runProgram(out, {TESS_CMAKE_COMMAND, "--install", TESS_BUILD_DIR, "--prefix",
-                                           s_prefix->path().string()});
+        s_install = test::runProgram(out, {TESS_CMAKE_COMMAND, "--install", TESS_BUILD_DIR,
+                                           "--prefix", s_prefix->path().string()});
     }
     static void TearDownTestSuite() { s_prefix.reset(); }
     void SetUp() override { ASSERT_EQ(s_install.status, 0) << s_install.out << s_install.err; }
@@ -167,7 +171,9 @@ TEST_F(InstalledTree, EveryFileIsInItsPlace) {
     }
 }
 
-TEST_F(InstalledTree, ProgramsRunFromThePrefix) { checkProgramsRun(ProgramsIn(s_prefix->path())); }
+TEST_F(InstalledTree, ProgramsRunFromThePrefix) {
+    checkProgramsRun(ProgramsIn(s_prefix->path()));
+}
 
 TEST_F(InstalledTree, MissingDataFileIsNamedAtItsInstalledPlace) {
     // A copy of the tree without vantrel.dll: the message names where it belongs.
@@ -177,7 +183,8 @@ TEST_F(InstalledTree, MissingDataFileIsNamedAtItsInstalledPlace) {
     const ProgramsIn programs(copy.path());
     const RunResult run = programs.gui({});
     EXPECT_EQ(run.status, 1) << run.err;
-    EXPECT_TRUE(contains(run.err, "Cannot open file \"" + copy.str("share/tessarine/vantrel.dll") + "\". "))
+    EXPECT_TRUE(
+        contains(run.err, "Cannot open file \"" + copy.str("share/tessarine/vantrel.dll") + "\". "))
         << run.err;
 }
 
@@ -185,13 +192,13 @@ TEST_F(InstalledTree, DesktopEntryAndMetainfoValidate) {
     if (!have(TESS_DESKTOP_FILE_VALIDATE)) GTEST_SKIP() << "desktop-file-validate not found";
     if (!have(TESS_APPSTREAMCLI)) GTEST_SKIP() << "appstreamcli not found";
     TempDir out;
-    const RunResult desktop =
-        test::runProgram(out, {TESS_DESKTOP_FILE_VALIDATE, at("share/applications/tessarine.desktop").string()});
+    const RunResult desktop = test::runProgram(
+        out, {TESS_DESKTOP_FILE_VALIDATE, at("share/applications/tessarine.desktop").string()});
     EXPECT_EQ(desktop.status, 0) << desktop.out << desktop.err;
     EXPECT_EQ(desktop.out + desktop.err, "");  // not even a hint
-    const RunResult metainfo = test::runProgram(
-        out, {TESS_APPSTREAMCLI, "validate", "--no-net", "--pedantic",
-              at("share/metainfo/org.example.tessarine.metainfo.xml").string()});
+    const RunResult metainfo =
+        test::runProgram(out, {TESS_APPSTREAMCLI, "validate", "--no-net", "--pedantic",
+                               at("share/metainfo/org.example.tessarine.metainfo.xml").string()});
     EXPECT_EQ(metainfo.status, 0) << metainfo.out << metainfo.err;
     EXPECT_FALSE(contains(metainfo.out, "I:") || contains(metainfo.out, "P:")) << metainfo.out;
 
@@ -209,7 +216,8 @@ TEST_F(InstalledTree, EveryHicolorIconDecodesAtItsSize) {
     for (int size : {16, 32, 48, 64, 128, 256}) {
         SCOPED_TRACE(size);
         const std::string n = std::to_string(size);
-        const auto bytes = test::readFile(at("share/icons/hicolor/" + n + "x" + n + "/apps/tessarine.png"));
+        const auto bytes =
+            test::readFile(at("share/icons/hicolor/" + n + "x" + n + "/apps/tessarine.png"));
         Image image;
         TIOParamsVals params;
         ASSERT_EQ(decodePng(bytes, image, params), LoadResult::Loaded);
@@ -231,13 +239,15 @@ TEST_F(InstalledTree, ManPagesRenderWithEveryCommand) {
         out, {TESS_MAN, "--warnings", "-l", at("share/man/man1/tessarine-cli.1.gz").string()});
     EXPECT_EQ(cli.status, 0) << cli.err;
     EXPECT_EQ(cli.err, "");  // groff found nothing to warn about
-    for (const char* part : {"NAME", "SYNOPSIS", "COMMANDS", "EXIT STATUS", "stats", "tree",
-                             "frames", "convert", "save-all", "save-icons", "save-group-icons",
-                             "save-group-icon", "--json", "--opened", "--frame", "--root",
-                             "--recursive", "--jobs", "--list", "--quiet", "--version"})
+    for (const char* part : {"NAME",        "SYNOPSIS",   "COMMANDS",         "EXIT STATUS",
+                             "stats",       "tree",       "frames",           "convert",
+                             "save-all",    "save-icons", "save-group-icons", "save-group-icon",
+                             "--json",      "--opened",   "--frame",          "--root",
+                             "--recursive", "--jobs",     "--list",           "--quiet",
+                             "--version"})
         EXPECT_TRUE(contains(cli.out, part)) << part;
-    const RunResult gui =
-        test::runProgram(out, {TESS_MAN, "--warnings", "-l", at("share/man/man1/tessarine.1.gz").string()});
+    const RunResult gui = test::runProgram(
+        out, {TESS_MAN, "--warnings", "-l", at("share/man/man1/tessarine.1.gz").string()});
     EXPECT_EQ(gui.status, 0) << gui.err;
     EXPECT_EQ(gui.err, "");
     for (const char* part : {"NAME", "SYNOPSIS", "EXIT STATUS", "usage: tessarine [FILE]", "--help",
@@ -252,22 +262,29 @@ TEST_F(InstalledTree, BashCompletionOffersCommandsOptionsAndModules) {
     for (const char* name : {"a.dll", "b.EXE", "notes.txt"}) test::writeFile(files.file(name), "x");
     fs::create_directory(files.file("sub"));
     auto complete = [&](const std::string& line) {
-        const std::string script =
-            "source " + std::string(TESS_BASH_COMPLETION) + "\n"
-            "source " + at("share/bash-completion/completions/tessarine-cli").string() + "\n"
-            "cd " + files.path().string() + "\n"
-            "COMP_LINE='" + line + "'; COMP_POINT=${#COMP_LINE}\n"
-            "read -ra COMP_WORDS <<< \"$COMP_LINE\"\n"
-            "[[ $COMP_LINE == *' ' ]] && COMP_WORDS+=('')\n"
-            "COMP_CWORD=$((${#COMP_WORDS[@]} - 1))\n"
-            "_tessarine_cli tessarine-cli\n"
-            "printf '%s\\n' \"${COMPREPLY[@]}\" | sort | tr '\\n' ' '\n";
+        const std::string script = "source " + std::string(TESS_BASH_COMPLETION) +
+                                   "\n"
+                                   "source " +
+                                   at("share/bash-completion/completions/tessarine-cli").string() +
+                                   "\n"
+                                   "cd " +
+                                   files.path().string() +
+                                   "\n"
+                                   "COMP_LINE='" +
+                                   line +
+                                   "'; COMP_POINT=${#COMP_LINE}\n"
+                                   "read -ra COMP_WORDS <<< \"$COMP_LINE\"\n"
+                                   "[[ $COMP_LINE == *' ' ]] && COMP_WORDS+=('')\n"
+                                   "COMP_CWORD=$((${#COMP_WORDS[@]} - 1))\n"
+                                   "_tessarine_cli tessarine-cli\n"
+                                   "printf '%s\\n' \"${COMPREPLY[@]}\" | sort | tr '\\n' ' '\n";
         TempDir out;
         const RunResult r = test::runProgram(out, {"/bin/bash", "-c", script});
         EXPECT_EQ(r.status, 0) << r.err;
         return r.out;
     };
-    EXPECT_EQ(complete("tessarine-cli save-"), "save-all save-group-icon save-group-icons save-icons ");
+    EXPECT_EQ(complete("tessarine-cli save-"),
+              "save-all save-group-icon save-group-icons save-icons ");
     EXPECT_EQ(complete("tessarine-cli st"), "stats ");
     EXPECT_EQ(complete("tessarine-cli save-all --r"), "--recursive --root ");
     EXPECT_EQ(complete("tessarine-cli stats --"), "--help --json ");
@@ -280,7 +297,7 @@ TEST_F(InstalledTree, BashCompletionOffersCommandsOptionsAndModules) {
 // cpack -G DEB, then dpkg-deb
 
 class DebianPackage : public ::testing::Test {
-protected:
+  protected:
     static void SetUpTestSuite() {
         if (!have(TESS_DPKG_DEB)) return;
         s_out = std::make_unique<TempDir>();
@@ -316,7 +333,8 @@ TEST_F(DebianPackage, HoldsEveryInstalledFileBelowUsr) {
     EXPECT_EQ(s_deb.filename().string(), "tessarine_" TESS_VERSION "_amd64.deb");
     const RunResult list = dpkgDeb({"-c", s_deb.string()});
     ASSERT_EQ(list.status, 0) << list.err;
-    for (const std::string& f : expectedFiles()) EXPECT_TRUE(contains(list.out, " ./usr/" + f + "\n")) << f;
+    for (const std::string& f : expectedFiles())
+        EXPECT_TRUE(contains(list.out, " ./usr/" + f + "\n")) << f;
     EXPECT_FALSE(contains(list.out, "/tmp/")) << list.out;
 }
 
@@ -326,8 +344,8 @@ TEST_F(DebianPackage, DependsOnTheLibrariesItLinksAndQtsPlatformPlugins) {
     EXPECT_TRUE(contains(control.out, "Package: tessarine\n")) << control.out;
     EXPECT_TRUE(contains(control.out, "Section: graphics\n")) << control.out;
     // Found by dpkg-shlibdeps from the binaries, and the plugins Qt loads at run time.
-    for (const char* package : {"libc6", "libstdc++6", "libpng16-16", "libjpeg62-turbo", "libqt6widgets6",
-                                "libqt6gui6", "libqt6core6", "qt6-qpa-plugins"})
+    for (const char* package : {"libc6", "libstdc++6", "libpng16-16", "libjpeg62-turbo",
+                                "libqt6widgets6", "libqt6gui6", "libqt6core6", "qt6-qpa-plugins"})
         EXPECT_TRUE(contains(control.out, package)) << package << "\n" << control.out;
 }
 

@@ -711,7 +711,8 @@ TEST_F(FormTest, ModuleOnTheCommandLineIsSelectedAndScanned) {
     ASSERT_EQ(form->ShellTreeView1->selectedFolder(), m_files.str("elsewhere"));
 
     // Given relative to the current folder, as a shell passes it.
-    const StartRequest request = ParseStartArguments({"given/cmdline.dll"}, m_files.path().string());
+    const StartRequest request =
+        ParseStartArguments({"given/cmdline.dll"}, m_files.path().string());
     ASSERT_EQ(request.kind, StartFileKind::Module) << request.message;
     form->OpenStartFile(request);
 
@@ -738,7 +739,8 @@ TEST_F(FormTest, ModuleOnTheCommandLineIsSelectedAndScanned) {
 TEST_F(FormTest, ModuleOnTheCommandLineIsScrolledIntoViewInALargeFolder) {
     const std::string module = writeModule("zz_last.dll");
     const fs::path moduleFolder = fs::path(module).parent_path();
-    for (int i = 0; i < 400; ++i) test::writeFile(moduleFolder / ("a" + std::to_string(1000 + i) + ".txt"), "x");
+    for (int i = 0; i < 400; ++i)
+        test::writeFile(moduleFolder / ("a" + std::to_string(1000 + i) + ".txt"), "x");
     startIn(folder("elsewhere"));
     auto form = createForm();
     form->OpenStartFile(ParseStartArguments({module}, "/"));
@@ -747,7 +749,9 @@ TEST_F(FormTest, ModuleOnTheCommandLineIsScrolledIntoViewInALargeFolder) {
     QAbstractItemView* view = form->ShellListView1->currentView();
     QFileSystemModel* model = form->ShellListView1->fileSystemModel();
     auto index = [&] { return model->index(QString::fromStdString(module)); };
-    auto visible = [&] { return view->viewport()->rect().contains(view->visualRect(index()).center()); };
+    auto visible = [&] {
+        return view->viewport()->rect().contains(view->visualRect(index()).center());
+    };
     // Until the folder has loaded, sorted and settled (at most a few seconds).
     QElapsedTimer clock;
     clock.start();
