@@ -2,6 +2,8 @@
 # Installs the Debian packages the build, the tests and the tools need, skipping those present.
 # libwine brings the real modules the system tests read, icoutils the peer extractor they
 # compare with, hyperfine the whole-process comparison in bench/peer_comparison.sh.
+# The packaging tests use the desktop's validators (desktop-file-utils, appstream),
+# bash-completion, man-db and dpkg-dev (dpkg-shlibdeps for cpack's dependencies).
 # Safe to run again: it only calls apt-get when something is missing.
 set -euo pipefail
 
@@ -14,6 +16,7 @@ packages=(
   clang libclang-rt-14-dev llvm-14
   imagemagick xvfb xauth
   libwine icoutils hyperfine
+  desktop-file-utils appstream bash-completion man-db dpkg-dev file
 )
 
 missing=()

@@ -8,8 +8,8 @@
 #include <thread>
 #include <vector>
 
+#include "app/program_files.h"
 #include "platform/paths.h"
-#include "platform/known_folders.h"
 
 extern char** environ;
 
@@ -24,7 +24,7 @@ LinkOpener g_linkOpener = openWithXdgOpen;
 }  // namespace
 
 std::string GetProductSettingsFileName() {
-    return AddTrailingBackslash(ExecutableFolder()) + "vantrel.dll";
+    return AddTrailingBackslash(ProgramFilesFolder()) + "vantrel.dll";
 }
 
 std::string InvertText(std::string_view text) {

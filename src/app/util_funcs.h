@@ -13,7 +13,8 @@
 
 namespace tess {
 
-// The folder of the executable with a trailing separator, followed by "vantrel.dll".
+// ProgramFilesFolder() with a trailing separator, followed by "vantrel.dll": beside the
+// executable in the build tree, <prefix>/share/tessarine when installed.
 std::string GetProductSettingsFileName();
 
 // Each byte replaced by its bitwise complement; the inversion is its own inverse.

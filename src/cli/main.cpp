@@ -24,7 +24,11 @@ constexpr const char* kUsage =
     "  save-group-icon MODULE INDEX OUTPUT.ico\n"
     "                               save one group icon\n"
     "\n"
-    "Run 'tessarine-cli COMMAND --help' for a command's options.\n";
+    "Run 'tessarine-cli COMMAND --help' for a command's options,\n"
+    "'tessarine-cli --version' for the version.\n"
+    "\n"
+    "exit status: 0 success, 1 the input is not a valid module or cannot be decoded,\n"
+    "2 usage error or a file that does not exist or cannot be written\n";
 
 }  // namespace
 
@@ -36,6 +40,10 @@ int main(int argc, char** argv) {
     const std::string command = argv[1];
     if (command == "--help" || command == "-h" || command == "help") {
         std::fputs(kUsage, stdout);
+        return 0;
+    }
+    if (command == "--version") {
+        std::fputs("tessarine-cli " TESS_VERSION "\n", stdout);
         return 0;
     }
     tess::cli::Args args(argv + 2, argv + argc);

@@ -435,6 +435,23 @@ void TFormTessarine::ViewIcons1Click() {
 
 void TFormTessarine::About1Click() { ShowAboutBox(m_context.appTitle, this); }
 
+void TFormTessarine::OpenStartFile(const StartRequest& request) {
+    guarded([&] {
+        if (!request.message.empty()) m_context.dialogs->showError(this, request.message);
+        if (request.kind == StartFileKind::None) return;
+        const std::string folder = parentFolder(request.file);
+        if (!ShellTreeView1->navigateTo(folder))
+            throw Error("Error setting path: \"" + folder + "\"");
+        ShellTreeView1->scrollSelectionToTop();
+        if (request.kind == StartFileKind::Image) {
+            ShowIconViewerAtFile(*m_context.dialogs, this, request.file);
+            return;
+        }
+        ShellListView1->selectPath(request.file);
+        ShellListView1->currentView()->setFocus();
+    });
+}
+
 // ---------------------------------------------------------------------------------------
 // Life cycle and settings
 

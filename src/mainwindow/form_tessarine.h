@@ -14,6 +14,7 @@
 #include <QMainWindow>
 
 #include "extraction/command_states.h"
+#include "extraction/start_arguments.h"
 #include "mainwindow/dialogs.h"
 
 class QAction;
@@ -59,6 +60,11 @@ public:
     // Shows the window as the settings left it: centred when Left and Top were both 0,
     // then normal, minimised or maximised.
     void showAsStored();
+
+    // Acts on the file given on the command line, once the window is shown: reports
+    // `request.message` when there is one; a module is selected in the file list at its
+    // folder (and so scanned as a choice there), an image file opens the icon viewer at it.
+    void OpenStartFile(const StartRequest& request);
 
     // Window state besides the components.
     std::string IniFileName;

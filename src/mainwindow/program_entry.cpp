@@ -1,17 +1,24 @@
 #include "mainwindow/program_entry.h"
 
+#include <cstdio>
 #include <exception>
+#include <filesystem>
+#include <string>
+#include <system_error>
+#include <vector>
 
 #include <QApplication>
 #include <QCursor>
+#include <QTimer>
 
 #include "app/product_settings.h"
+#include "app/program_files.h"
 #include "app/util_funcs.h"
+#include "extraction/start_arguments.h"
 #include "mainwindow/app_icon.h"
 #include "mainwindow/dialogs.h"
 #include "mainwindow/form_tessarine.h"
 #include "platform/paths.h"
-#include "platform/known_folders.h"
 
 namespace tess {
 
@@ -39,11 +46,42 @@ private:
     Dialogs& m_dialogs;
 };
 
+std::vector<std::string> argumentsAfterProgram(int argc, char** argv) {
+    std::vector<std::string> args;
+    for (int i = 1; i < argc; ++i) args.emplace_back(argv[i]);
+    return args;
+}
+
+std::string currentFolder() {
+    std::error_code error;
+    const std::filesystem::path folder = std::filesystem::current_path(error);
+    return error ? std::string() : folder.string();
+}
+
 }  // namespace
 
 int ProgramEntry(int argc, char** argv) {
+    // --help and --version are answered before Qt starts, so they need no display.
+    const StartRequest early =
+        ParseStartArguments(argumentsAfterProgram(argc, argv), currentFolder());
+    if (early.action == StartAction::Help) {
+        std::fputs(StartHelpText().c_str(), stdout);
+        return 0;
+    }
+    if (early.action == StartAction::Version) {
+        std::fputs(StartVersionText(TESS_VERSION).c_str(), stdout);
+        return 0;
+    }
+
     QtDialogs dialogs{std::string()};
     Application app(argc, argv, dialogs);
+    // Qt has taken its own options (-platform, -style ...) out of argv.
+    const StartRequest request =
+        ParseStartArguments(argumentsAfterProgram(argc, argv), currentFolder());
+    if (request.action == StartAction::UsageError) {
+        std::fprintf(stderr, "tessarine: %s\n%s", request.message.c_str(), StartHelpText().c_str());
+        return 2;
+    }
     // Qt's pointing-hand cursor is already the system's own hand cursor.
 
     std::string title;
@@ -52,7 +90,7 @@ int ProgramEntry(int argc, char** argv) {
     try {
         settingsFile = GetProductSettingsFileName();
         title = readApplicationTitle(settingsFile);
-        icon = loadApplicationIcon(joinPath(ExecutableFolder(), "icon.ico"));
+        icon = loadApplicationIcon(joinPath(ProgramFilesFolder(), "icon.ico"));
     } catch (const std::exception& e) {
         dialogs.showError(nullptr, e.what());
         return 1;
@@ -70,6 +108,8 @@ int ProgramEntry(int argc, char** argv) {
     TFormTessarine form(FormContext{&dialogs, title, settingsFile});
     form.setWindowIcon(icon);
     form.showAsStored();
+    // The file named on the command line is opened once the window has shown itself.
+    QTimer::singleShot(0, &form, [&form, request] { form.OpenStartFile(request); });
     const int status = QApplication::exec();
     setBusyCursorHook({});
     return status;

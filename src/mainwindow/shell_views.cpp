@@ -124,11 +124,25 @@ ShellListView::ShellListView(QWidget* parent)
     QItemSelectionModel* selection = m_report->selectionModel();
     connect(selection, &QItemSelectionModel::selectionChanged, this,
             [this] { emit selectionChanged(); });
+
+    m_scrollTimer.setSingleShot(true);
+    m_scrollTimer.setInterval(60);
+    connect(&m_scrollTimer, &QTimer::timeout, this, [this] {
+        const QModelIndex current = m_report->selectionModel()->currentIndex();
+        if (m_scrollPending && current.isValid()) currentView()->scrollTo(current);
+    });
+    const auto settle = [this] {
+        if (m_scrollPending) m_scrollTimer.start();
+    };
+    connect(&m_model, &QFileSystemModel::directoryLoaded, this, settle);
+    connect(&m_model, &QAbstractItemModel::rowsInserted, this, settle);
+    connect(&m_model, &QAbstractItemModel::layoutChanged, this, settle);
 }
 
 void ShellListView::setFolder(const std::string& folder) {
     const QString path = QString::fromStdString(toNativePath(folder));
     if (this->folder() == folder) return;
+    m_scrollPending = false;
     m_report->selectionModel()->clear();
     const QModelIndex root = m_model.setRootPath(path);
     m_report->setRootIndex(root);
@@ -150,6 +164,7 @@ bool ShellListView::selectPath(const std::string& path) {
     if (!index.isValid()) return false;
     m_report->selectionModel()->setCurrentIndex(
         index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    m_scrollPending = true;
     currentView()->scrollTo(index);
     return true;
 }
@@ -195,6 +210,12 @@ QAbstractItemView* ShellListView::currentView() const {
 // The notices are queued, so they arrive after the view has moved its selection: the
 // counts then describe the item the user has just reached, not the one before it.
 bool ShellListView::eventFilter(QObject* watched, QEvent* event) {
+    // The user moves in the list from here on.
+    const bool inViewport = watched == currentView()->viewport();
+    if ((event->type() == QEvent::KeyPress && watched == currentView()) ||
+        (event->type() == QEvent::MouseButtonPress && inViewport) ||
+        (event->type() == QEvent::Wheel && inViewport))
+        m_scrollPending = false;
     if (event->type() == QEvent::KeyPress && watched == currentView())
         QMetaObject::invokeMethod(this, &ShellListView::keyPressed, Qt::QueuedConnection);
     if (event->type() == QEvent::MouseButtonPress && watched == currentView()->viewport())

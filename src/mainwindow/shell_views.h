@@ -59,7 +59,8 @@ public:
     // Full path of the selected item, "" when none is selected.
     std::string selectedPath() const;
     // Selects the item with this full path (it need not be listed yet); false when there
-    // is no such file or folder.
+    // is no such file or folder. The item is kept in view while the folder is still
+    // loading and sorting, until the user presses a key or a mouse button in the list.
     bool selectPath(const std::string& path);
     void clearSelection();
 
@@ -88,6 +89,10 @@ private:
     QTreeView* m_report;
     QListView* m_icons;
     ViewStyle m_style = ViewStyle::Report;
+    // Rows arrive and get sorted in bursts: the selected item is scrolled into view again
+    // once they settle.
+    bool m_scrollPending = false;
+    QTimer m_scrollTimer;
 };
 
 }  // namespace tess

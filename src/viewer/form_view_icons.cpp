@@ -16,6 +16,7 @@
 #include <QShowEvent>
 #include <QSplitter>
 #include <QTableWidget>
+#include <QTimer>
 #include <QToolButton>
 #include <stdexcept>
 
@@ -599,6 +600,16 @@ void ShowIconViewer(Dialogs& dialogs, QWidget* owner, const std::string& selecte
         const std::string folder = groupIconFolderFor(selectedListItem);
         if (!folder.empty()) viewer.guarded([&] { viewer.openAtFolder(folder); });
     }
+    viewer.exec();
+}
+
+void ShowIconViewerAtFile(Dialogs& dialogs, QWidget* owner, const std::string& file) {
+    TFormViewIcons viewer(dialogs, owner);
+    viewer.guarded([&] { viewer.openAtFolder(parentFolder(file)); });
+    // Showing the window navigates the tree again; the file is chosen after that.
+    QTimer::singleShot(0, &viewer, [&viewer, file] {
+        viewer.guarded([&] { viewer.ShellListView1->selectPath(file); });
+    });
     viewer.exec();
 }
 

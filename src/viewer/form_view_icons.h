@@ -143,4 +143,9 @@ class TFormViewIcons : public QDialog {
 // modally and releases it.
 void ShowIconViewer(Dialogs& dialogs, QWidget* owner, const std::string& selectedListItem);
 
+// The viewer for a file named on the command line: its tree opens at the file's folder,
+// the file is chosen in the list once the window shows (its frames listed, the first one
+// shown), and the viewer runs modally until closed.
+void ShowIconViewerAtFile(Dialogs& dialogs, QWidget* owner, const std::string& file);
+
 }  // namespace tess

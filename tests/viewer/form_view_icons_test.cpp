@@ -37,6 +37,7 @@
 #include "platform/known_folders.h"
 #include "support/module_builder.h"
 #include "support/resource_bytes.h"
+#include "extraction/start_arguments.h"
 #include "support/scoped_env.h"
 #include "support/scripted_dialogs.h"
 #include "support/temp_dir.h"
@@ -540,6 +541,39 @@ TEST_F(OpenedByMainWindowTest, ViewOpensAtTheGroupIconFolderThatSaveAllWrote) {
     });
     form->ViewIcons1->trigger();
     EXPECT_TRUE(inspected);
+    EXPECT_TRUE(m_dialogs.errors.empty());
+}
+
+// `tessarine ICON.ico`: the main window hands the file to the viewer, which opens at its
+// folder with the file chosen and its frames listed.
+TEST_F(OpenedByMainWindowTest, IconFileOnTheCommandLineOpensTheViewerAtIt) {
+    const std::string icon = file("four.ico", fourFrameIcon());
+    const std::string start = folder("start");
+    auto form = mainWindowAt(start);
+    const StartRequest request = ParseStartArguments({"four.ico"}, m_files.path().string());
+    ASSERT_EQ(request.kind, StartFileKind::Image) << request.message;
+
+    bool inspected = false;
+    whenModal([&](QWidget* modal) {
+        auto* viewer = qobject_cast<TFormViewIcons*>(modal);
+        ASSERT_NE(viewer, nullptr);
+        inspected = true;
+        // The file is chosen once the window's first events have run.
+        QElapsedTimer clock;
+        clock.start();
+        while (viewer->ShellListView1->selectedPath() != icon && clock.elapsed() < 5000)
+            QTest::qWait(10);
+        EXPECT_EQ(viewer->ShellTreeView1->selectedFolder(), m_files.path().string());
+        EXPECT_EQ(viewer->ShellListView1->selectedPath(), icon);
+        EXPECT_EQ(viewer->ListViewFrames1->rowCount(), 4);
+        EXPECT_EQ(str(viewer->Frames1->text()), "Frames: 4");
+        EXPECT_EQ(viewer->ImageEnView1->image().width(), 16);
+        viewer->Ok1->click();
+    });
+    form->OpenStartFile(request);
+    EXPECT_TRUE(inspected);
+    // The main window went to the file's folder too.
+    EXPECT_EQ(form->ShellTreeView1->selectedFolder(), m_files.path().string());
     EXPECT_TRUE(m_dialogs.errors.empty());
 }
 

@@ -19,6 +19,8 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QElapsedTimer>
+#include <QFileSystemModel>
 #include <QLabel>
 #include <QListView>
 #include <QMenu>
@@ -39,6 +41,7 @@
 #include "extraction/detail_texts.h"
 #include "mainwindow/dialogs.h"
 #include "extraction/name_routines.h"
+#include "extraction/start_arguments.h"
 #include "mainwindow/path_shortening.h"
 #include "mainwindow/preview_view.h"
 #include "mainwindow/shell_views.h"
@@ -700,6 +703,107 @@ TEST_F(FormTest, WindresModuleWithA256PixelPngFrame) {
     EXPECT_EQ(str(form->Dimensions1->text()), "Dimensions: 48 x 48");
     EXPECT_EQ(str(form->Colors1->text()), "Colors: RGB 8 bit");
     EXPECT_FALSE(form->ImageEnView1->chessboard());
+}
+
+// ---------------------------------------------------------------------------------------
+// A file named on the command line
+
+// `tessarine MODULE`: the window starts at its stored folder, then the parsed command line
+// takes the tree to the module's folder, selects the module in the file list and scans it
+// as a choice there.
+TEST_F(FormTest, ModuleOnTheCommandLineIsSelectedAndScanned) {
+    if (!test::windresAvailable()) GTEST_SKIP() << "windres or ld not found";
+    TempDir build;
+    test::writeFile(build.file("app.ico"),
+                    test::icoFile({{32, 32, 32, 0, 0, test::dibIconImage(32, 32, 32, 0xC0204080)},
+                                   {16, 16, 8, 0, 0, test::dibIconImage(16, 16, 8, 0xFF808000)}}));
+    std::string error;
+    test::WindresOptions options;
+    options.stem = "cmdline";
+    const auto built = test::buildWindresModule(build, "1 ICON \"app.ico\"\n", &error, options);
+    ASSERT_TRUE(built) << error;
+    const std::string moduleFolder = folder("given");
+    fs::copy_file(*built, fs::path(moduleFolder) / "cmdline.dll");
+    startIn(folder("elsewhere"));
+    auto form = createForm();
+    ASSERT_EQ(form->ShellTreeView1->selectedFolder(), m_files.str("elsewhere"));
+
+    // Given relative to the current folder, as a shell passes it.
+    const StartRequest request =
+        ParseStartArguments({"given/cmdline.dll"}, m_files.path().string());
+    ASSERT_EQ(request.kind, StartFileKind::Module) << request.message;
+    form->OpenStartFile(request);
+
+    const std::string module = (fs::path(moduleFolder) / "cmdline.dll").string();
+    EXPECT_EQ(form->ShellTreeView1->selectedFolder(), moduleFolder);
+    EXPECT_EQ(form->ShellListView1->folder(), moduleFolder);
+    EXPECT_EQ(form->ShellListView1->selectedPath(), module);
+    ASSERT_TRUE(form->ModuleResources);
+    EXPECT_TRUE(form->ModuleResources->IsValid());
+    QTreeWidgetItem* group = typeNode(*form, "GroupIcon");
+    ASSERT_NE(group, nullptr);
+    EXPECT_EQ(str(group->child(0)->text(0)), "CmdlineDLL GroupIcon Icon 1");
+    EXPECT_EQ(str(form->NoGroupIcons1->text()), "Group Icons: 1");
+    EXPECT_EQ(str(form->NoIcons1->text()), "Icons: 2");
+    EXPECT_EQ(str(form->windowTitle()), "Tessarine Test - " + module);
+    EXPECT_TRUE(form->SaveGroupIcons1->isEnabled());
+    EXPECT_TRUE(m_dialogs.errors.empty());
+    // The next start opens at the module's folder.
+    form.reset();
+    EXPECT_EQ(IniFile(iniPath()).readString("Form Main", "StartupFolder", "?"), moduleFolder);
+}
+
+// In a large folder the list fills and sorts in the background: the module stays in view.
+TEST_F(FormTest, ModuleOnTheCommandLineIsScrolledIntoViewInALargeFolder) {
+    const std::string module = writeModule("zz_last.dll");
+    const fs::path moduleFolder = fs::path(module).parent_path();
+    for (int i = 0; i < 400; ++i)
+        test::writeFile(moduleFolder / ("a" + std::to_string(1000 + i) + ".txt"), "x");
+    startIn(folder("elsewhere"));
+    auto form = createForm();
+    form->OpenStartFile(ParseStartArguments({module}, "/"));
+    ASSERT_EQ(form->ShellListView1->selectedPath(), module);
+
+    QAbstractItemView* view = form->ShellListView1->currentView();
+    QFileSystemModel* model = form->ShellListView1->fileSystemModel();
+    auto index = [&] { return model->index(QString::fromStdString(module)); };
+    auto visible = [&] {
+        return view->viewport()->rect().contains(view->visualRect(index()).center());
+    };
+    // Until the folder has loaded, sorted and settled (at most a few seconds).
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < 2000) QTest::qWait(50);
+    EXPECT_EQ(model->rowCount(index().parent()), 401);
+    EXPECT_EQ(index().row(), 400);  // sorted by name: the last row
+    EXPECT_TRUE(visible());
+    EXPECT_TRUE(m_dialogs.errors.empty());
+}
+
+// A missing or unreadable argument is named in a message and the window stays as it
+// started.
+TEST_F(FormTest, UnreadableFileOnTheCommandLineIsReportedAndTheWindowStaysUsable) {
+    const std::string start = folder("start");
+    const std::string missing = m_files.str("missing.dll");
+    const std::string aFolder = folder("folder.dll");
+    struct Case {
+        std::string path;
+        std::string reason;
+    };
+    const Case cases[] = {{missing, "No such file or directory"},
+                          {aFolder, "It is a folder, not a file."}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        m_dialogs.errors.clear();
+        startIn(start);
+        auto form = createForm();
+        form->OpenStartFile(ParseStartArguments({c.path}, "/"));
+        ASSERT_EQ(m_dialogs.errors.size(), 1u);
+        EXPECT_EQ(m_dialogs.errors.front(), "Cannot open file \"" + c.path + "\". " + c.reason);
+        EXPECT_EQ(form->ShellTreeView1->selectedFolder(), start);
+        EXPECT_FALSE(form->ModuleResources);
+        EXPECT_TRUE(form->Open1->isEnabled());
+    }
 }
 
 // ---------------------------------------------------------------------------------------
