@@ -139,6 +139,12 @@ std::string DesktopFolder() {
     return userFolder("XDG_DESKTOP_DIR", "Desktop", "Could not find Desktop folder location.");
 }
 
+std::string HomeFolder() {
+    const std::string home = homeFolder();
+    if (home.empty() || !folderExists(home)) throw Error("Could not find the home folder.");
+    return home;
+}
+
 // The Windows folder of a Wine prefix ($WINEPREFIX, then ~/.wine), else the installed
 // Wine PE modules folder, else the home folder: the first that exists.
 std::string WindowsFolder() {

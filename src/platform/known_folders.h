@@ -18,6 +18,8 @@ std::string AppDataFolder();
 // The user's documents and desktop folders, each with a trailing '/'.
 std::string DocumentsFolder();
 std::string DesktopFolder();
+// $HOME without a trailing separator; raises tess::Error when it is unset or gone.
+std::string HomeFolder();
 
 // The folder that stands for the Windows folder and its System32 folder.
 std::string WindowsFolder();

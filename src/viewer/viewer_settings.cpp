@@ -1,5 +1,6 @@
 #include "viewer/viewer_settings.h"
 
+#include "platform/error.h"
 #include "platform/ini_file.h"
 #include "platform/known_folders.h"
 #include "platform/paths.h"
@@ -19,7 +20,14 @@ std::string viewerSettingsFile() {
 }
 
 std::string defaultViewerStartupFolder() {
-    return withoutTrailingSeparator(DesktopFolder());
+    // Many Linux accounts have no desktop folder (minimal installs, servers, some desktop
+    // environments): the viewer then starts in the home folder rather than refusing to
+    // open with "Could not find Desktop folder location.".
+    try {
+        return withoutTrailingSeparator(DesktopFolder());
+    } catch (const Error&) {
+        return HomeFolder();
+    }
 }
 
 ViewerSettings readViewerSettings(const std::string& fileName) {
@@ -39,13 +47,15 @@ ViewerSettings readViewerSettings(const std::string& fileName) {
 }
 
 void writeViewerSettings(const std::string& fileName, const ViewerSettings& s) {
-    IniFile ini(fileName);
+    // One replacement of the file for the whole save.
+    IniFileUpdate ini(fileName);
     ini.writeInteger(kSection, "Left", s.left);
     ini.writeInteger(kSection, "Top", s.top);
     ini.writeInteger(kSection, "Width", s.width);
     ini.writeInteger(kSection, "Height", s.height);
     ini.writeInteger(kSection, "State", s.state);
     ini.writeString(kSection, "StartupFolder", s.startupFolder);
+    ini.commit();
 }
 
 }  // namespace tess

@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 
+#include "platform/file_replacement.h"
 #include "platform/ini_file.h"
 #include "platform/known_folders.h"
 #include "support/scoped_env.h"
@@ -110,11 +111,18 @@ TEST_F(ViewerSettingsTest, RoundTripAndInvalidValues) {
     EXPECT_EQ(odd.startupFolder, "");  // present but empty: not the default
 }
 
-TEST_F(ViewerSettingsTest, MissingDesktopIsAnErrorOnlyWhenNoFolderIsStored) {
+TEST_F(ViewerSettingsTest, WithoutADesktopFolderTheViewerStartsAtHome) {
     fs::remove(m_home.path() / "Desktop");
-    EXPECT_ANY_THROW(readViewerSettings(m_home.str("none.ini")));
+    EXPECT_EQ(readViewerSettings(m_home.str("none.ini")).startupFolder, m_home.path().string());
     test::writeFile(m_home.file("stored.ini"), "[ViewIcons]\nStartupFolder=/tmp\n");
     EXPECT_EQ(readViewerSettings(m_home.str("stored.ini")).startupFolder, "/tmp");
+}
+
+TEST_F(ViewerSettingsTest, SavingWritesTheFileOnce) {
+    const std::uint64_t before = FileReplacement::committedCount();
+    writeViewerSettings(m_home.str("saved.ini"), ViewerSettings{});
+    EXPECT_EQ(FileReplacement::committedCount() - before, 1u);
+    EXPECT_EQ(readViewerSettings(m_home.str("saved.ini")).width, ViewerSettings{}.width);
 }
 
 TEST(ViewerFolders, ChildFolderIsFoundWhateverItsCase) {
