@@ -1,0 +1,177 @@
+#include "thumbnailer/thumbnail.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <exception>
+#include <span>
+#include <tuple>
+
+#include "iconfile/icon_codec.h"
+#include "imaging/load_result.h"
+#include "imaging/png_codec.h"
+#include "imaging/resample.h"
+#include "platform/file_queries.h"
+#include "platform/file_replacement.h"
+#include "resources/module_resources.h"
+
+namespace tess {
+namespace {
+
+std::string quotedName(std::string_view name) { return "\"" + std::string(name) + "\""; }
+
+// -1 when `c` is not a hexadecimal digit.
+int hexValue(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+ThumbnailResult writeFailure(const std::string& format, const std::string& outputPath, int error) {
+    return {ThumbnailOutcome::WriteFailed, format + " file " + quotedName(outputPath) + ". " + systemErrorText(error)};
+}
+
+}  // namespace
+
+std::vector<std::int32_t> ThumbnailFrameOrder(const TIEModuleResources& reader, GroupIconRef group,
+                                              int size) {
+    struct Candidate {
+        std::int32_t frame;
+        std::int32_t side;  // the longer side
+        std::int32_t bitCount;
+    };
+    std::vector<Candidate> frames;
+    const std::int32_t count = std::max(reader.FrameCount(group.type, group.name), 0);
+    frames.reserve(static_cast<std::size_t>(count));
+    for (std::int32_t f = 0; f < count; ++f)
+        frames.push_back({f,
+                          std::max(reader.FrameWidth(group.type, group.name, f),
+                                   reader.FrameHeight(group.type, group.name, f)),
+                          reader.FrameBitCount(group.type, group.name, f)});
+    // Key: large enough first; among those the smaller side first, among the others the
+    // larger; then the deeper frame, then directory order.
+    auto key = [size](const Candidate& c) {
+        const bool fits = c.side >= size;
+        return std::make_tuple(fits ? 0 : 1, fits ? c.side : -c.side, -c.bitCount, c.frame);
+    };
+    std::sort(frames.begin(), frames.end(),
+              [&](const Candidate& a, const Candidate& b) { return key(a) < key(b); });
+    std::vector<std::int32_t> order;
+    order.reserve(frames.size());
+    for (const Candidate& c : frames) order.push_back(c.frame);
+    return order;
+}
+
+ThumbnailSize FitThumbnail(int width, int height, int size) {
+    const int side = std::max(width, height);
+    if (side <= size || side <= 0) return {width, height};
+    // Rounded to the nearest pixel; 64-bit so that no product overflows.
+    auto scaled = [&](int v) {
+        const std::int64_t s = (static_cast<std::int64_t>(v) * size + side / 2) / side;
+        return static_cast<int>(std::max<std::int64_t>(s, 1));
+    };
+    return {scaled(width), scaled(height)};
+}
+
+ThumbnailImage MakeThumbnail(const TIEModuleResources& reader, int size) {
+    if (!reader.IsValid()) return {std::nullopt, "not a Windows module"};
+    const std::optional<GroupIconRef> group = GroupIconByNumber(reader, 1);
+    if (!group) return {std::nullopt, "no group icon"};
+    const std::vector<std::int32_t> order = ThumbnailFrameOrder(reader, *group, size);
+    if (order.empty()) return {std::nullopt, "its group icon has no frames"};
+    std::string firstFailure;
+    for (const std::int32_t frame : order) {
+        std::int32_t length = 0;
+        const std::uint8_t* data = reader.FrameData(group->type, group->name, frame, length);
+        LoadResult result = LoadResult::Corrupt;
+        Image image;
+        if (data != nullptr && length > 0) {
+            TIOParamsVals params;
+            params.isResource = true;
+            params.decodeLimits = kThumbnailDecodeLimits;
+            result = ReadIconFrame(std::span(data, static_cast<std::size_t>(length)), image, params);
+        }
+        if (result != LoadResult::Loaded || image.isEmpty()) {
+            if (firstFailure.empty()) firstFailure = loadFailureText(result, kThumbnailDecodeLimits);
+            continue;
+        }
+        image.convertToBgr24();  // a 1-bit frame is averaged, not picked, when scaled
+        const ThumbnailSize fit = FitThumbnail(image.width(), image.height(), size);
+        if (fit.width != image.width() || fit.height != image.height())
+            image = resample(image, fit.width, fit.height);
+        return {std::move(image), ""};
+    }
+    return {std::nullopt, "its icon does not decode: " + firstFailure};
+}
+
+ThumbnailResult WriteThumbnail(const TIEModuleResources& reader, std::string_view inputName, int size,
+                               const std::string& outputPath) {
+    ThumbnailImage thumbnail = MakeThumbnail(reader, size);
+    if (!thumbnail.image)
+        return {ThumbnailOutcome::Refused, quotedName(inputName) + ": " + thumbnail.reason};
+    const Image& image = *thumbnail.image;
+    TIOParamsVals params;
+    params.samplesPerPixel = 4;  // true colour, with alpha when some pixel is not opaque
+    params.bitsPerSample = 8;
+    params.dpiX = params.dpiY = 0;  // no resolution chunk
+    params.pngCompressionLevel = kThumbnailPngLevel;
+    std::vector<std::uint8_t> png;
+    try {
+        png = encodePng(image, params);
+    } catch (const std::exception& e) {
+        return {ThumbnailOutcome::Refused, quotedName(inputName) + ": " + e.what()};
+    }
+    FileReplacement file(outputPath, Durability::Flushed);
+    if (const int error = file.createError()) return writeFailure("Cannot create", outputPath, error);
+    if (const int error = file.write(png)) return writeFailure("Cannot write", outputPath, error);
+    if (const int error = file.commit()) return writeFailure("Cannot write", outputPath, error);
+    return {ThumbnailOutcome::Written, "", image.width(), image.height()};
+}
+
+ThumbnailResult WriteThumbnailOfFile(const std::string& inputPath, int size, const std::string& outputPath) {
+    if (!fileExists(inputPath))
+        return {ThumbnailOutcome::Refused, quotedName(inputPath) + ": not a readable file"};
+    const TIEModuleResources reader(inputPath);
+    return WriteThumbnail(reader, inputPath, size, outputPath);
+}
+
+std::optional<std::string> LocalPathOfArgument(std::string_view argument) {
+    constexpr std::string_view kScheme = "file:";
+    const bool fileScheme =
+        argument.size() >= kScheme.size() &&
+        std::equal(kScheme.begin(), kScheme.end(), argument.begin(),
+                   [](char a, char b) { return a == (b >= 'A' && b <= 'Z' ? b + ('a' - 'A') : b); });
+    if (!fileScheme) {
+        // No "file:" prefix: a path, unless it starts like another URI ("scheme://").
+        const std::size_t colon = argument.find("://");
+        if (colon != std::string_view::npos && colon > 0 && argument.find('/') == colon + 1)
+            return std::nullopt;
+        return std::string(argument);
+    }
+    std::string_view rest = argument.substr(kScheme.size());
+    if (rest.starts_with("//")) {
+        rest.remove_prefix(2);
+        const std::size_t slash = rest.find('/');
+        if (slash == std::string_view::npos) return std::nullopt;
+        const std::string_view host = rest.substr(0, slash);
+        if (!host.empty() && host != "localhost") return std::nullopt;
+        rest.remove_prefix(slash);
+    }
+    if (!rest.starts_with('/')) return std::nullopt;
+    std::string path;
+    path.reserve(rest.size());
+    for (std::size_t i = 0; i < rest.size(); ++i) {
+        if (rest[i] != '%') {
+            path += rest[i];
+            continue;
+        }
+        if (i + 2 >= rest.size()) return std::nullopt;
+        const int high = hexValue(rest[i + 1]), low = hexValue(rest[i + 2]);
+        if (high < 0 || low < 0 || (high == 0 && low == 0)) return std::nullopt;
+        path += static_cast<char>(high * 16 + low);
+        i += 2;
+    }
+    return path;
+}
+
+}  // namespace tess
