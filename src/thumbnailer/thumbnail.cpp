@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <exception>
+#include <iterator>
 #include <span>
 #include <tuple>
 
@@ -10,6 +11,7 @@
 #include "imaging/load_result.h"
 #include "imaging/png_codec.h"
 #include "imaging/resample.h"
+#include "platform/byte_reader.h"
 #include "platform/file_queries.h"
 #include "platform/file_replacement.h"
 #include "resources/module_resources.h"
@@ -25,6 +27,36 @@ int hexValue(char c) {
     if (c >= 'a' && c <= 'f') return c - 'a' + 10;
     if (c >= 'A' && c <= 'F') return c - 'A' + 10;
     return -1;
+}
+
+std::uint32_t bigEndian32(Bytes b, std::size_t offset) {
+    return std::uint32_t{b[offset]} << 24 | std::uint32_t{b[offset + 1]} << 16 |
+           std::uint32_t{b[offset + 2]} << 8 | b[offset + 3];
+}
+
+// The frame's bytes up to the end of its IEND chunk when it is a PNG stream of 8-bit RGBA
+// without interlacing whose chunks follow one another up to IEND inside the frame; else
+// nothing. One step per chunk, each at least 12 bytes long.
+std::optional<Bytes> rgbaPngStream(Bytes frame) {
+    static constexpr std::uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
+    if (frame.size() < 8 || !std::equal(std::begin(kSignature), std::end(kSignature), frame.begin()))
+        return std::nullopt;
+    auto typeIs = [](Bytes header, const char* type) { return std::equal(type, type + 4, header.begin() + 4); };
+    std::size_t position = 8;
+    for (bool first = true;; first = false) {
+        const std::optional<Bytes> header = subspan(frame, position, 8);
+        if (!header) return std::nullopt;
+        const std::uint64_t end = std::uint64_t{position} + 12 + bigEndian32(*header, 0);  // length, type, data, CRC
+        if (end > frame.size()) return std::nullopt;
+        if (first) {
+            // IHDR: width, height, bit depth, colour type, compression, filter, interlace.
+            if (!typeIs(*header, "IHDR") || bigEndian32(*header, 0) != 13) return std::nullopt;
+            const Bytes ihdr = frame.subspan(position + 8, 13);
+            if (ihdr[8] != 8 || ihdr[9] != 6 || ihdr[12] != 0) return std::nullopt;
+        }
+        if (typeIs(*header, "IEND")) return frame.first(static_cast<std::size_t>(end));
+        position = static_cast<std::size_t>(end);
+    }
 }
 
 ThumbnailResult writeFailure(const std::string& format, const std::string& outputPath, int error) {
@@ -74,11 +106,11 @@ ThumbnailSize FitThumbnail(int width, int height, int size) {
 }
 
 ThumbnailImage MakeThumbnail(const TIEModuleResources& reader, int size) {
-    if (!reader.IsValid()) return {std::nullopt, "not a Windows module"};
+    if (!reader.IsValid()) return {std::nullopt, "not a Windows module", {}};
     const std::optional<GroupIconRef> group = GroupIconByNumber(reader, 1);
-    if (!group) return {std::nullopt, "no group icon"};
+    if (!group) return {std::nullopt, "no group icon", {}};
     const std::vector<std::int32_t> order = ThumbnailFrameOrder(reader, *group, size);
-    if (order.empty()) return {std::nullopt, "its group icon has no frames"};
+    if (order.empty()) return {std::nullopt, "its group icon has no frames", {}};
     std::string firstFailure;
     for (const std::int32_t frame : order) {
         std::int32_t length = 0;
@@ -98,10 +130,20 @@ ThumbnailImage MakeThumbnail(const TIEModuleResources& reader, int size) {
         image.convertToBgr24();  // a 1-bit frame is averaged, not picked, when scaled
         const ThumbnailSize fit = FitThumbnail(image.width(), image.height(), size);
         if (fit.width != image.width() || fit.height != image.height())
-            image = resample(image, fit.width, fit.height);
-        return {std::move(image), ""};
+            return {resample(image, fit.width, fit.height), "", {}};
+        const std::optional<Bytes> png = rgbaPngStream(Bytes(data, static_cast<std::size_t>(length)));
+        return {std::move(image), "", png.value_or(Bytes{})};
     }
-    return {std::nullopt, "its icon does not decode: " + firstFailure};
+    return {std::nullopt, "its icon does not decode: " + firstFailure, {}};
+}
+
+std::vector<std::uint8_t> ThumbnailPng(const Image& image) {
+    TIOParamsVals params;
+    params.samplesPerPixel = 4;  // true colour, with alpha when some pixel is not opaque
+    params.bitsPerSample = 8;
+    params.dpiX = params.dpiY = 0;  // no resolution chunk
+    params.pngCompressionLevel = kThumbnailPngLevel;
+    return encodePng(image, params);
 }
 
 ThumbnailResult WriteThumbnail(const TIEModuleResources& reader, std::string_view inputName, int size,
@@ -110,19 +152,15 @@ ThumbnailResult WriteThumbnail(const TIEModuleResources& reader, std::string_vie
     if (!thumbnail.image)
         return {ThumbnailOutcome::Refused, quotedName(inputName) + ": " + thumbnail.reason};
     const Image& image = *thumbnail.image;
-    TIOParamsVals params;
-    params.samplesPerPixel = 4;  // true colour, with alpha when some pixel is not opaque
-    params.bitsPerSample = 8;
-    params.dpiX = params.dpiY = 0;  // no resolution chunk
-    params.pngCompressionLevel = kThumbnailPngLevel;
-    std::vector<std::uint8_t> png;
+    std::vector<std::uint8_t> encoded;
     try {
-        png = encodePng(image, params);
+        if (thumbnail.png.empty()) encoded = ThumbnailPng(image);
     } catch (const std::exception& e) {
         return {ThumbnailOutcome::Refused, quotedName(inputName) + ": " + e.what()};
     }
     FileReplacement file(outputPath, Durability::Flushed);
     if (const int error = file.createError()) return writeFailure("Cannot create", outputPath, error);
+    const Bytes png = thumbnail.png.empty() ? Bytes(encoded) : thumbnail.png;
     if (const int error = file.write(png)) return writeFailure("Cannot write", outputPath, error);
     if (const int error = file.commit()) return writeFailure("Cannot write", outputPath, error);
     return {ThumbnailOutcome::Written, "", image.width(), image.height()};

@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -61,15 +62,23 @@ struct ThumbnailResult {
     int height = 0;
 };
 
-// The thumbnail image of an open module (24-bit, alpha kept), or Refused with its reason.
+// The thumbnail image of an open module (24-bit, alpha kept), or nothing with the reason.
+// When the frame taken is a PNG stream of 8-bit RGBA that needs no scaling, `png` holds
+// that stream (up to the end of its IEND chunk, inside the reader's bytes): it decoded
+// whole, so it is written as it is instead of being encoded again.
 struct ThumbnailImage {
     std::optional<Image> image;
     std::string reason;
+    std::span<const std::uint8_t> png;
 };
 ThumbnailImage MakeThumbnail(const TIEModuleResources& reader, int size);
 
-// Writes the thumbnail of an open module to `outputPath` (a PNG, RGB with alpha when some
-// pixel is not opaque) through a temporary file in its folder and a rename.
+// The PNG stream of a thumbnail image: 8-bit RGB, with alpha when some pixel is not opaque,
+// no resolution chunk, zlib level kThumbnailPngLevel. Raises tess::Error when libpng fails.
+std::vector<std::uint8_t> ThumbnailPng(const Image& image);
+
+// Writes the thumbnail of an open module to `outputPath` (ThumbnailImage::png when there is
+// one, else ThumbnailPng of the image) through a temporary file in its folder and a rename.
 // `inputName` names the module in messages.
 ThumbnailResult WriteThumbnail(const TIEModuleResources& reader, std::string_view inputName, int size,
                                const std::string& outputPath);

@@ -3,6 +3,7 @@
 // kept, scaling down only, and the second group never used. Frame order, fitting and the
 // reading of file URIs as tables.
 #include <algorithm>
+#include <filesystem>
 #include <cstdint>
 #include <span>
 #include <string>
@@ -13,10 +14,12 @@
 #include "iconfile/icon_codec.h"
 #include "imaging/image.h"
 #include "imaging/io_params.h"
+#include "imaging/png_codec.h"
 #include "imaging/resample.h"
 #include "imaging/test_images.h"
 #include "resources/module_resources.h"
 #include "support/module_builder.h"
+#include "support/resource_bytes.h"
 #include "support/temp_dir.h"
 #include "support/windres_module.h"
 #include "thumbnailer/thumbnail.h"
@@ -194,6 +197,67 @@ TEST(Thumbnail, BrokenFirstFrameGivesWayToTheNext) {
     const ThumbnailImage thumb = MakeThumbnail(*reader, 32);
     ASSERT_TRUE(thumb.image) << thumb.reason;
     EXPECT_EQ(thumb.image->pixel(5, 5), (Rgb{0x00, 0xFF, 0x00}));
+}
+
+// A PNG frame of 8-bit RGBA that needs no scaling is written as it is (up to its IEND
+// chunk); scaled, or of another colour type, it is encoded again as RGBA; cut short, it
+// is refused.
+TEST(Thumbnail, RgbaPngFrameAtItsSizeIsCopied) {
+    TempDir dir;
+    const test::ByteVec stream = test::pngImage(64, 64, 0x80204060);
+    test::ByteVec padded = stream;
+    padded.insert(padded.end(), {0, 0, 0, 0, 'j', 'u', 'n', 'k'});
+    // An 8-bit palette PNG with a transparent entry.
+    Image paletteImage(64, 64, PixelFormat::Bgr24);
+    paletteImage.ensureAlpha();
+    paletteImage.alphaRow(32)[32] = 0;
+    TIOParamsVals paletteParams;
+    paletteParams.samplesPerPixel = 1;
+    const std::vector<std::uint8_t> palettePng = encodePng(paletteImage, paletteParams);
+    ASSERT_EQ(palettePng[25], 3);
+    const test::ByteVec cut(stream.begin(), stream.begin() + static_cast<std::ptrdiff_t>(stream.size() / 2));
+
+    struct Case {
+        const char* what;
+        test::ByteVec frame;
+        int size;
+        bool copied;
+        int side;  // 0: refused
+    };
+    const Case cases[] = {
+        {"RGBA at its size", stream, 64, true, 64},
+        {"RGBA with bytes after IEND", padded, 64, true, 64},
+        {"RGBA larger than asked", stream, 32, false, 32},
+        {"RGBA smaller than asked", stream, 256, true, 64},
+        {"palette", test::ByteVec(palettePng.begin(), palettePng.end()), 64, false, 64},
+        {"cut short", cut, 64, false, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        test::ModuleBuilder b;
+        b.add(test::kRtGroupIcon, 1, test::groupIconDirectory({{64, 64, 32, 1}}));
+        b.add(3, 1, c.frame);
+        const test::PeFile file = b.build();
+        const auto reader = TIEModuleResources::FromBytes(file.bytes);
+        const std::string out = dir.str(std::string(c.what) + ".png");
+        const ThumbnailResult r = WriteThumbnail(*reader, "m.dll", c.size, out);
+        if (c.side == 0) {
+            EXPECT_EQ(r.outcome, ThumbnailOutcome::Refused);
+            EXPECT_EQ(r.message, "\"m.dll\": its icon does not decode: corrupt image");
+            EXPECT_FALSE(std::filesystem::exists(out));
+            continue;
+        }
+        ASSERT_EQ(r.outcome, ThumbnailOutcome::Written) << r.message;
+        EXPECT_EQ(r.width, c.side);
+        const std::vector<std::uint8_t> written = test::readFile(out);
+        EXPECT_EQ(written == stream, c.copied);
+        ASSERT_GT(written.size(), 26u);
+        EXPECT_EQ(written[25], 6);  // RGBA
+        Image back;
+        TIOParamsVals params;
+        ASSERT_EQ(decodePng(written, back, params), LoadResult::Loaded);
+        EXPECT_EQ(back.alpha(c.side / 2, c.side / 2), c.frame == palettePng ? 0 : 0x80);
+    }
 }
 
 TEST(Thumbnail, FitKeepsProportionsAndNeverEnlarges) {
