@@ -15,6 +15,7 @@
 #include "platform/file_queries.h"
 #include "platform/file_replacement.h"
 #include "resources/module_resources.h"
+#include "thumbnailer/module_file.h"
 
 namespace tess {
 namespace {
@@ -167,10 +168,9 @@ ThumbnailResult WriteThumbnail(const TIEModuleResources& reader, std::string_vie
 }
 
 ThumbnailResult WriteThumbnailOfFile(const std::string& inputPath, int size, const std::string& outputPath) {
-    if (!fileExists(inputPath))
-        return {ThumbnailOutcome::Refused, quotedName(inputPath) + ": not a readable file"};
-    const TIEModuleResources reader(inputPath);
-    return WriteThumbnail(reader, inputPath, size, outputPath);
+    const ThumbnailModule module(inputPath);
+    if (!module.readable()) return {ThumbnailOutcome::Refused, quotedName(inputPath) + ": not a readable file"};
+    return WriteThumbnail(module.reader(), inputPath, size, outputPath);
 }
 
 std::optional<std::string> LocalPathOfArgument(std::string_view argument) {

@@ -82,7 +82,8 @@ std::vector<std::uint8_t> ThumbnailPng(const Image& image);
 // `inputName` names the module in messages.
 ThumbnailResult WriteThumbnail(const TIEModuleResources& reader, std::string_view inputName, int size,
                                const std::string& outputPath);
-// The same for the module file at `inputPath`.
+// The same for the module file at `inputPath`, read through ThumbnailModule (its headers,
+// resource section and first group icon only, when it is larger than 1 MiB).
 ThumbnailResult WriteThumbnailOfFile(const std::string& inputPath, int size, const std::string& outputPath);
 
 // A local path from a command-line argument: a path is taken as it is; a "file:" URI
