@@ -36,22 +36,29 @@ struct FdCloser {
 
 void ThumbnailModule::FreeBuffer::operator()(std::uint8_t* p) const { std::free(p); }
 
-ThumbnailModule::ThumbnailModule(const std::string& path, std::size_t wholeReadBelow) {
+ThumbnailModule::ThumbnailModule(const std::string& path, std::size_t wholeReadBelow,
+                                 std::size_t maxReadBytes) {
     m_reader = TIEModuleResources::FromBytes({});
     const std::string native = toNativePath(path);
     const int fd = ::open(native.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) return;
     const FdCloser closer{fd};
     struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size <= 0 ||
-        static_cast<std::uint64_t>(st.st_size) > kMaxModuleFileBytes)
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size <= 0) return;
+    if (static_cast<std::uint64_t>(st.st_size) > kMaxModuleFileBytes) {
+        m_tooLarge = true;
         return;
+    }
     m_size = static_cast<std::size_t>(st.st_size);
     // calloc: zeros that take no memory until written (large blocks are fresh pages).
     m_buffer.reset(static_cast<std::uint8_t*>(std::calloc(m_size, 1)));
     if (!m_buffer) return;
     const Bytes file(m_buffer.get(), m_size);
     auto readWholeFile = [&] {
+        if (m_size > maxReadBytes) {
+            m_tooLarge = true;
+            return false;
+        }
         m_parts.clear();
         m_bytesRead = 0;
         m_whole = true;
@@ -78,6 +85,10 @@ ThumbnailModule::ThumbnailModule(const std::string& path, std::size_t wholeReadB
         if (const std::optional<PeImage> image = parsePeImage(file); image && image->resourceRva != 0)
             for (const PeSection& s : image->sections)
                 if (image->resourceRva >= s.virtualAddress && image->resourceRva - s.virtualAddress < s.rawSize) {
+                    if (s.rawSize > maxReadBytes) {
+                        m_tooLarge = true;
+                        return;
+                    }
                     if (!readPart(fd, s.rawOffset, s.rawSize)) return;
                     break;
                 }

@@ -10,9 +10,10 @@
 // one a reader of the whole file gives. Files of at most `wholeReadBelow` bytes are read
 // whole at once.
 //
-// Trust: as TIEModuleResources: regular files of at most kMaxModuleFileBytes only, opened
-// without blocking; every read is bounded by the file's size, and the header fields that
-// choose the parts read are checked against it. The bytes are read once into memory this
+// Trust: as TIEModuleResources: regular files only, opened without blocking; every read is
+// bounded by the file's size, and the header fields that choose the parts read are checked
+// against it. A thumbnail reads at most kThumbnailMaxReadBytes: a larger file to be read
+// whole, or a larger resource section, is refused as too large before anything is read. The bytes are read once into memory this
 // instance owns, so a file changed afterwards does not affect the reader.
 #pragma once
 
@@ -28,19 +29,22 @@ namespace tess {
 class TIEModuleResources;
 
 inline constexpr std::size_t kThumbnailWholeReadBelow = std::size_t{1} << 20;
+inline constexpr std::size_t kThumbnailMaxReadBytes = std::size_t{128} << 20;
 
 class ThumbnailModule {
 public:
     // Never raises for a bad file: an unreadable one gives a reader that is not valid, and
     // readable() false.
-    explicit ThumbnailModule(const std::string& path, std::size_t wholeReadBelow = kThumbnailWholeReadBelow);
+    explicit ThumbnailModule(const std::string& path, std::size_t wholeReadBelow = kThumbnailWholeReadBelow,
+                             std::size_t maxReadBytes = kThumbnailMaxReadBytes);
     ~ThumbnailModule();
     ThumbnailModule(const ThumbnailModule&) = delete;
     ThumbnailModule& operator=(const ThumbnailModule&) = delete;
 
-    // False when the file could not be opened or read, is not a regular file, or is larger
-    // than kMaxModuleFileBytes.
+    // False when the file could not be opened or read, is not a regular file, is empty, or
+    // asks for more than kThumbnailMaxReadBytes to be read (tooLarge() then).
     bool readable() const { return m_readable; }
+    bool tooLarge() const { return m_tooLarge; }
     const TIEModuleResources& reader() const { return *m_reader; }
     // Bytes read from the file (the whole size when it was read whole), for tests.
     std::size_t bytesRead() const { return m_bytesRead; }
@@ -60,6 +64,7 @@ private:
     std::unique_ptr<TIEModuleResources> m_reader;
     std::size_t m_bytesRead = 0;
     bool m_readable = false;
+    bool m_tooLarge = false;
     bool m_whole = false;
 };
 

@@ -169,6 +169,9 @@ ThumbnailResult WriteThumbnail(const TIEModuleResources& reader, std::string_vie
 
 ThumbnailResult WriteThumbnailOfFile(const std::string& inputPath, int size, const std::string& outputPath) {
     const ThumbnailModule module(inputPath);
+    if (module.tooLarge())
+        return {ThumbnailOutcome::Refused, quotedName(inputPath) + ": too large for a thumbnail (more than " +
+                                               std::to_string(kThumbnailMaxReadBytes >> 20) + " MiB to read)"};
     if (!module.readable()) return {ThumbnailOutcome::Refused, quotedName(inputPath) + ": not a readable file"};
     return WriteThumbnail(module.reader(), inputPath, size, outputPath);
 }

@@ -2,8 +2,8 @@
 // group icon in resource-directory order), the frame of it that best serves the requested
 // size, scaled down to fit when larger, written as a PNG by replacement.
 //
-// Trust: the module is untrusted and read only through TIEModuleResources (regular files of
-// at most kMaxModuleFileBytes, bounds-checked); the frame is decoded by the icon codec within
+// Trust: the module is untrusted and read only through TIEModuleResources (bounds-checked)
+// over the parts ThumbnailModule reads (regular files, at most kThumbnailMaxReadBytes); the frame is decoded by the icon codec within
 // kThumbnailDecodeLimits, measured from its header before anything is allocated. A module
 // without a group icon, a file that is not a module, or a frame that does not decode gives
 // ThumbnailOutcome::Refused and writes nothing; an output that cannot be written gives

@@ -109,6 +109,36 @@ TEST(ThumbnailModule, GroupIconOutsideThePartsReadReadsTheWholeFile) {
     EXPECT_EQ(thumb.image->pixel(3, 3), (Rgb{0x00, 0x00, 0xFF}));
 }
 
+// Past the read limit nothing is read: a resource section larger than the limit, or a whole
+// file to read (small, or with its group icon outside the parts read) larger than it.
+TEST(ThumbnailModule, ReadLimitRefusesBeforeReading) {
+    TempDir dir;
+    test::ModuleBuilder b;
+    b.addBitmap(1, 300, 300, 24);  // 270 KB of resource section
+    b.addGroupIcon(1, {FrameSpec{16, 16, 32}});
+    const std::string module = b.writeTo(dir, "big.dll").string();
+    const std::size_t size = fs::file_size(module);
+    struct Case {
+        std::size_t wholeReadBelow, maxRead;
+        bool tooLarge;
+    };
+    const Case cases[] = {
+        {0, 100000, true},              // the section is larger
+        {kAlwaysWhole, size - 1, true}, // the whole file is larger
+        {kAlwaysWhole, size, false},
+        {0, size, false},
+    };
+    for (const Case& c : cases) {
+        const ThumbnailModule m(module, c.wholeReadBelow, c.maxRead);
+        EXPECT_EQ(m.tooLarge(), c.tooLarge) << c.wholeReadBelow << " " << c.maxRead;
+        EXPECT_EQ(m.readable(), !c.tooLarge);
+        EXPECT_EQ(m.reader().IsValid(), !c.tooLarge);
+        if (c.tooLarge) {
+            EXPECT_LE(m.bytesRead(), 4096u + 24u);  // the headers at most
+        }
+    }
+}
+
 TEST(ThumbnailModule, WhatIsNotARegularFileIsNotRead) {
     TempDir dir;
     test::writeFile(dir.file("empty.dll"), std::string_view(""));

@@ -81,6 +81,8 @@ TEST_F(ThumbnailerProcess, BadInputExitsOneWithOneLineAndNoFile) {
     hostile.add(3, 1, test::ByteVec(300, 0xEE));
     hostile.writeTo(dir, "in/hostile.dll");
     ASSERT_EQ(::mkfifo(dir.str("in/fifo.exe").c_str(), 0600), 0);
+    // A 2 GiB file (sparse: it takes no disk) is refused from its size alone.
+    ASSERT_EQ(::truncate(std::string(iconModule().writeTo(dir, "in/huge.exe")).c_str(), off_t{2} << 30), 0);
 
     struct Case {
         const char* input;
@@ -94,6 +96,7 @@ TEST_F(ThumbnailerProcess, BadInputExitsOneWithOneLineAndNoFile) {
         {"hostile.dll", "its icon does not decode: corrupt image"},
         {"fifo.exe", "not a readable file"},  // refused without blocking
         {"missing.exe", "not a readable file"},
+        {"huge.exe", "too large for a thumbnail (more than 128 MiB to read)"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.input);
