@@ -61,6 +61,9 @@ struct TIOParamsVals {
     // 32-bit bitmaps: take the fourth byte as alpha (only when some pixel has it non-zero).
     bool bmpAlphaFromFourthByte = false;
     int jpegQuality = 90;
+    // The zlib level of the PNG writer: 0 (stored) to 9 (smallest), -1 zlib's default
+    // (level 6). Values outside -1..9 count as -1.
+    int pngCompressionLevel = -1;
     DecodeLimits decodeLimits;
 
     int colorDepth() const { return bitsPerSample * samplesPerPixel; }

@@ -6,6 +6,7 @@
 #include "imaging/png_codec.h"
 
 #include <png.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <cstring>
@@ -221,11 +222,13 @@ struct WriteJob {
     png_byte* trns;
     int trnsCount;
     png_uint_32 ppmX, ppmY;
+    int compressionLevel;  // -1 zlib's default
     png_bytepp rows;
 };
 
 bool writeImage(png_structp png, png_infop info, const WriteJob* j) {
     if (setjmp(png_jmpbuf(png))) return false;
+    png_set_compression_level(png, j->compressionLevel);
     png_set_IHDR(png, info, j->width, j->height, j->bitDepth, j->colourType, PNG_INTERLACE_NONE,
                  PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     if (j->paletteCount > 0) png_set_PLTE(png, info, j->palette, j->paletteCount);
@@ -245,6 +248,12 @@ struct WriteStructs {
 
 png_uint_32 ppm(int dpi) {
     return dpi > 0 ? static_cast<png_uint_32>(static_cast<double>(dpi) / 0.0254 + 0.5) : 0;
+}
+
+// Z_DEFAULT_COMPRESSION (-1) is what libpng uses when no level is set.
+int compressionLevelOf(const TIOParamsVals& params) {
+    const int level = params.pngCompressionLevel;
+    return level >= 0 && level <= 9 ? level : Z_DEFAULT_COMPRESSION;
 }
 
 }  // namespace
@@ -324,7 +333,8 @@ std::vector<std::uint8_t> encodePng(const Image& image, const TIOParamsVals& par
     png_set_write_fn(s.png, &out, writeFn, flushFn);
     const WriteJob job{static_cast<png_uint_32>(w), static_cast<png_uint_32>(h), bitDepth, colourType,
                        palette.data(), static_cast<int>(palette.size()), trns.data(),
-                       static_cast<int>(trns.size()), ppm(params.dpiX), ppm(params.dpiY), rows.data()};
+                       static_cast<int>(trns.size()), ppm(params.dpiX), ppm(params.dpiY),
+                       compressionLevelOf(params), rows.data()};
     if (!writeImage(s.png, s.info, &job)) throw Error("Cannot encode PNG");
     return out;
 }

@@ -23,7 +23,8 @@ LoadResult decodePng(Bytes data, Image& image, TIOParamsVals& params);
 // Encodes `image` as PNG: samples per pixel 1 and bits per sample 1 give 1-bit grey; other
 // samples per pixel 1 give an 8-bit palette of at most 256 colours (entry 0 transparent
 // when some pixel's alpha is below 128); anything else 8-bit RGB, RGBA when some pixel
-// is not opaque. Raises tess::Error when libpng fails.
+// is not opaque. The stream is compressed at params.pngCompressionLevel (zlib's default
+// unless set). Raises tess::Error when libpng fails.
 std::vector<std::uint8_t> encodePng(const Image& image, const TIOParamsVals& params);
 
 }  // namespace tess

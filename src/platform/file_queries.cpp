@@ -114,23 +114,25 @@ FileReadResult readWholeFile(std::string_view path, std::size_t limit) {
     std::size_t filled = 0;
     for (;;) {
         if (filled == bytes.size()) {
+            // Usually the end of the file. A one-byte probe tells before the buffer grows:
+            // growing copies everything read so far into a buffer twice its size.
+            std::uint8_t probe = 0;
+            const ssize_t more = ::read(fd, &probe, 1);
+            if (more < 0 && errno == EINTR) continue;
+            if (more < 0) {
+                result.errorCode = errno;
+                return result;
+            }
+            if (more == 0) break;
             if (bytes.size() >= limit) {
                 // At the limit: anything more makes the file too large.
-                std::uint8_t probe = 0;
-                const ssize_t more = ::read(fd, &probe, 1);
-                if (more < 0 && errno == EINTR) continue;
-                if (more < 0) {
-                    result.errorCode = errno;
-                    return result;
-                }
-                if (more > 0) {
-                    result.errorCode = EFBIG;
-                    return result;
-                }
-                break;
+                result.errorCode = EFBIG;
+                return result;
             }
             // The file grew: make room for another chunk, within the limit.
             bytes.resize(filled + std::min<std::size_t>(limit - filled, 65536));
+            bytes[filled++] = probe;
+            continue;
         }
         const ssize_t got = ::read(fd, bytes.data() + filled, bytes.size() - filled);
         if (got < 0) {

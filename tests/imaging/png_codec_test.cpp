@@ -1,6 +1,8 @@
 // PNG decoding parameters, encoding modes, and refusal of corrupt or bomb streams.
 #include "imaging/png_codec.h"
 
+#include <optional>
+
 #include <gtest/gtest.h>
 #include <zlib.h>
 
@@ -124,6 +126,31 @@ TEST_P(PngEncode, ColourTypeFollowsParametersAndRoundTrips) {
     test::writeFile(dir.file("o.png"), png);
     const auto ref = test::imageMagickRgba(convert, dir.str("o.png"), dir.str("o.rgba"));
     EXPECT_EQ(ref, test::rgbaOf(back));
+}
+
+TEST(PngEncode, CompressionLevelChangesOnlyTheSize) {
+    const Image img = test::photoImage(64, 64);
+    auto encodeAt = [&](std::optional<int> level) {
+        TIOParamsVals p;
+        if (level) p.pngCompressionLevel = *level;
+        return encodePng(img, p);
+    };
+    const auto byDefault = encodeAt(std::nullopt);
+    EXPECT_EQ(encodeAt(-1), byDefault);
+    EXPECT_EQ(encodeAt(6), byDefault);   // zlib's default level
+    EXPECT_EQ(encodeAt(42), byDefault);  // outside 0..9: the default
+    const auto stored = encodeAt(0);
+    const auto fast = encodeAt(1);
+    const auto best = encodeAt(9);
+    EXPECT_GT(stored.size(), std::size_t{64} * 64 * 3);  // stored blocks hold every byte
+    EXPECT_LT(fast.size(), stored.size());
+    EXPECT_LE(best.size(), byDefault.size());
+    for (const auto* png : {&stored, &fast, &best}) {
+        Image back;
+        TIOParamsVals q;
+        ASSERT_EQ(decodePng(*png, back, q), LoadResult::Loaded);
+        EXPECT_EQ(test::rgbaOf(back), test::rgbaOf(img));
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, PngEncode,

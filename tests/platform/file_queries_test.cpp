@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <string>
+#include <vector>
 
 #include "support/temp_dir.h"
 
@@ -64,6 +65,19 @@ TEST(FileQueries, ReadWholeFileStopsAtLimit) {
     EXPECT_FALSE(over.ok);
     EXPECT_EQ(over.errorCode, EFBIG);
     EXPECT_TRUE(over.bytes.empty());
+}
+
+// A file read whole is held once: the buffer of its size is not grown (and copied) to
+// find the end of the file.
+TEST(FileQueries, ReadWholeFileHoldsTheFileOnce) {
+    TempDir dir;
+    for (const std::size_t size : {std::size_t{1}, std::size_t{4096}, std::size_t{300000}}) {
+        test::writeFile(dir.file("f"), std::vector<std::uint8_t>(size, 7));
+        const FileReadResult read = readWholeFile(dir.str("f"), std::size_t{1} << 30);
+        ASSERT_TRUE(read.ok);
+        EXPECT_EQ(read.bytes.size(), size);
+        EXPECT_EQ(read.bytes.capacity(), size);
+    }
 }
 
 TEST(FileQueries, ReadWholeFileRefusesWhatIsNotARegularFile) {
