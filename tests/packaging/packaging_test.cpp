@@ -50,6 +50,9 @@ const std::vector<std::string>& expectedFiles() {
             "share/man/man1/tessarine.1.gz",
             "share/man/man1/tessarine-cli.1.gz",
             "share/bash-completion/completions/tessarine-cli",
+            "bin/tessarine-thumbnailer",
+            "share/thumbnailers/tessarine.thumbnailer",
+            "share/man/man1/tessarine-thumbnailer.1.gz",
         };
         for (int size : {16, 32, 48, 64, 128, 256}) {
             const std::string n = std::to_string(size);
@@ -253,6 +256,12 @@ TEST_F(InstalledTree, ManPagesRenderWithEveryCommand) {
     for (const char* part : {"NAME", "SYNOPSIS", "EXIT STATUS", "usage: tessarine [FILE]", "--help",
                              "--version", "TESS_ERRORS_TO_STDERR"})
         EXPECT_TRUE(contains(gui.out, part)) << part;
+    const RunResult thumbnailer = test::runProgram(
+        out, {TESS_MAN, "--warnings", "-l", at("share/man/man1/tessarine-thumbnailer.1.gz").string()});
+    EXPECT_EQ(thumbnailer.status, 0) << thumbnailer.err;
+    EXPECT_EQ(thumbnailer.err, "");
+    for (const char* part : {"NAME", "SYNOPSIS", "EXIT STATUS", "--help", "--version"})
+        EXPECT_TRUE(contains(thumbnailer.out, part)) << part;
 }
 
 // Completion as bash-completion loads it: the candidates for the word being typed.

@@ -185,7 +185,7 @@ TEST(ThumbnailerInstalled, EntryRunsLikeAFileManagerRunsIt) {
     const RunResult install =
         test::runProgram(dir, {TESS_CMAKE_COMMAND, "--install", TESS_BUILD_DIR, "--prefix", prefix.string()});
     ASSERT_EQ(install.status, 0) << install.out << install.err;
-    EXPECT_TRUE(fs::exists(prefix / "share/man/man1/tessarine-thumbnailer.1"));
+    EXPECT_TRUE(fs::exists(prefix / "share/man/man1/tessarine-thumbnailer.1.gz"));
 
     std::ifstream in(prefix / "share/thumbnailers/tessarine.thumbnailer");
     ASSERT_TRUE(in) << "entry not installed";
