@@ -35,14 +35,15 @@ std::uint32_t bigEndian32(Bytes b, std::size_t offset) {
            std::uint32_t{b[offset + 2]} << 8 | b[offset + 3];
 }
 
-// The frame's bytes up to the end of its IEND chunk when it is a PNG stream of 8-bit RGBA
-// without interlacing whose chunks follow one another up to IEND inside the frame; else
-// nothing. One step per chunk, each at least 12 bytes long.
-std::optional<Bytes> rgbaPngStream(Bytes frame) {
+// The frame's image and colour chunks, as a PNG stream of their own, when the frame is a
+// PNG stream of 8-bit RGBA without interlacing whose chunks follow one another up to IEND
+// inside the frame; else nothing. One step per chunk, each at least 12 bytes long.
+std::optional<std::vector<std::uint8_t>> rgbaPngStream(Bytes frame) {
     static constexpr std::uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
     if (frame.size() < 8 || !std::equal(std::begin(kSignature), std::end(kSignature), frame.begin()))
         return std::nullopt;
     auto typeIs = [](Bytes header, const char* type) { return std::equal(type, type + 4, header.begin() + 4); };
+    std::vector<std::uint8_t> kept(std::begin(kSignature), std::end(kSignature));
     std::size_t position = 8;
     for (bool first = true;; first = false) {
         const std::optional<Bytes> header = subspan(frame, position, 8);
@@ -55,7 +56,12 @@ std::optional<Bytes> rgbaPngStream(Bytes frame) {
             const Bytes ihdr = frame.subspan(position + 8, 13);
             if (ihdr[8] != 8 || ihdr[9] != 6 || ihdr[12] != 0) return std::nullopt;
         }
-        if (typeIs(*header, "IEND")) return frame.first(static_cast<std::size_t>(end));
+        bool keep = false;
+        for (const char* type : {"IHDR", "IDAT", "IEND", "gAMA", "cHRM", "sRGB", "iCCP"})
+            keep = keep || typeIs(*header, type);
+        if (keep) kept.insert(kept.end(), frame.begin() + static_cast<std::ptrdiff_t>(position),
+                              frame.begin() + static_cast<std::ptrdiff_t>(end));
+        if (typeIs(*header, "IEND")) return kept;
         position = static_cast<std::size_t>(end);
     }
 }
@@ -132,8 +138,8 @@ ThumbnailImage MakeThumbnail(const TIEModuleResources& reader, int size) {
         const ThumbnailSize fit = FitThumbnail(image.width(), image.height(), size);
         if (fit.width != image.width() || fit.height != image.height())
             return {resample(image, fit.width, fit.height), "", {}};
-        const std::optional<Bytes> png = rgbaPngStream(Bytes(data, static_cast<std::size_t>(length)));
-        return {std::move(image), "", png.value_or(Bytes{})};
+        std::optional<std::vector<std::uint8_t>> png = rgbaPngStream(Bytes(data, static_cast<std::size_t>(length)));
+        return {std::move(image), "", png ? std::move(*png) : std::vector<std::uint8_t>{}};
     }
     return {std::nullopt, "its icon does not decode: " + firstFailure, {}};
 }
@@ -161,7 +167,7 @@ ThumbnailResult WriteThumbnail(const TIEModuleResources& reader, std::string_vie
     }
     FileReplacement file(outputPath, Durability::Flushed);
     if (const int error = file.createError()) return writeFailure("Cannot create", outputPath, error);
-    const Bytes png = thumbnail.png.empty() ? Bytes(encoded) : thumbnail.png;
+    const Bytes png = thumbnail.png.empty() ? Bytes(encoded) : Bytes(thumbnail.png);
     if (const int error = file.write(png)) return writeFailure("Cannot write", outputPath, error);
     if (const int error = file.commit()) return writeFailure("Cannot write", outputPath, error);
     return {ThumbnailOutcome::Written, "", image.width(), image.height()};

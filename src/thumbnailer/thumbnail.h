@@ -64,12 +64,14 @@ struct ThumbnailResult {
 
 // The thumbnail image of an open module (24-bit, alpha kept), or nothing with the reason.
 // When the frame taken is a PNG stream of 8-bit RGBA that needs no scaling, `png` holds
-// that stream (up to the end of its IEND chunk, inside the reader's bytes): it decoded
-// whole, so it is written as it is instead of being encoded again.
+// that stream's image and colour chunks (IHDR, IDAT, IEND; gAMA, cHRM, sRGB, iCCP): it
+// decoded whole, so it is written without being encoded again. Its other chunks (page
+// offsets, resolution, texts) are left out: a viewer that honours a page offset would
+// draw the icon off the thumbnail.
 struct ThumbnailImage {
     std::optional<Image> image;
     std::string reason;
-    std::span<const std::uint8_t> png;
+    std::vector<std::uint8_t> png;
 };
 ThumbnailImage MakeThumbnail(const TIEModuleResources& reader, int size);
 

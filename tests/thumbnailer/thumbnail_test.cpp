@@ -10,6 +10,7 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 #include "iconfile/icon_codec.h"
 #include "imaging/image.h"
@@ -202,9 +203,25 @@ TEST(Thumbnail, BrokenFirstFrameGivesWayToTheNext) {
 // A PNG frame of 8-bit RGBA that needs no scaling is written as it is (up to its IEND
 // chunk); scaled, or of another colour type, it is encoded again as RGBA; cut short, it
 // is refused.
+// `png` with a chunk of `type` and `data` inserted after its IHDR chunk.
+test::ByteVec withChunkAfterHeader(const test::ByteVec& png, const char* type, const test::ByteVec& data) {
+    test::ByteVec chunk;
+    for (int shift = 24; shift >= 0; shift -= 8) chunk.push_back(static_cast<std::uint8_t>(data.size() >> shift));
+    chunk.insert(chunk.end(), type, type + 4);
+    chunk.insert(chunk.end(), data.begin(), data.end());
+    const uLong crc = crc32(crc32(0, nullptr, 0), chunk.data() + 4, static_cast<uInt>(chunk.size() - 4));
+    for (int shift = 24; shift >= 0; shift -= 8) chunk.push_back(static_cast<std::uint8_t>(crc >> shift));
+    test::ByteVec out = png;
+    out.insert(out.begin() + 33, chunk.begin(), chunk.end());  // signature 8 + IHDR 25
+    return out;
+}
+
 TEST(Thumbnail, RgbaPngFrameAtItsSizeIsCopied) {
     TempDir dir;
     const test::ByteVec stream = test::pngImage(64, 64, 0x80204060);
+    // Wine's 256-pixel frames carry a page offset that would move the icon off the
+    // thumbnail in a viewer that honours it; the copy leaves it out.
+    const test::ByteVec offset = withChunkAfterHeader(stream, "oFFs", {0, 0, 1, 0x70, 0, 0, 0, 8, 0});
     test::ByteVec padded = stream;
     padded.insert(padded.end(), {0, 0, 0, 0, 'j', 'u', 'n', 'k'});
     // An 8-bit palette PNG with a transparent entry.
@@ -227,6 +244,7 @@ TEST(Thumbnail, RgbaPngFrameAtItsSizeIsCopied) {
     const Case cases[] = {
         {"RGBA at its size", stream, 64, true, 64},
         {"RGBA with bytes after IEND", padded, 64, true, 64},
+        {"RGBA with a page offset", offset, 64, true, 64},
         {"RGBA larger than asked", stream, 32, false, 32},
         {"RGBA smaller than asked", stream, 256, true, 64},
         {"palette", test::ByteVec(palettePng.begin(), palettePng.end()), 64, false, 64},
