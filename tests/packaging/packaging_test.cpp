@@ -78,9 +78,6 @@ class ProgramsIn {
   public:
     explicit ProgramsIn(fs::path root)
         : m_root(std::move(root)),
-          m_homeEnv("HOME", m_home.path().string()),
-          m_configEnv("XDG_CONFIG_HOME", (m_home.path() / ".config").string()),
-          m_wineEnv("WINEPREFIX", (m_home.path() / "no-wine").string()),
           m_platformEnv("QT_QPA_PLATFORM", "offscreen"),
           m_errorsEnv("TESS_ERRORS_TO_STDERR", "1") {}
 
@@ -99,11 +96,8 @@ class ProgramsIn {
 
   private:
     fs::path m_root;
-    TempDir m_home;
+    test::ScratchHome m_home;
     TempDir m_out;
-    test::ScopedEnv m_homeEnv;
-    test::ScopedEnv m_configEnv;
-    test::ScopedEnv m_wineEnv;
     test::ScopedEnv m_platformEnv;
     test::ScopedEnv m_errorsEnv;
 };

@@ -444,15 +444,6 @@ TEST(Bookmarks, WholeResourceOrOneFrame) {
 // ---------------------------------------------------------------------------------------
 // Modules built by windres + ld from .ico, .cur, .bmp and PNG files.
 
-ByteVec bmpFile(const ByteVec& dib, std::uint32_t paletteBytes) {
-    ByteVec out = {'B', 'M'};
-    test::putU32(out, static_cast<std::uint32_t>(14 + dib.size()));  // file size
-    test::putU32(out, 0);                                            // reserved
-    test::putU32(out, 14 + 40 + paletteBytes);                       // pixel offset
-    out.insert(out.end(), dib.begin(), dib.end());
-    return out;
-}
-
 TEST_P(BothFormats, WindresModuleListsItsImagesAndFrames) {
     if (!test::windresAvailable(GetParam())) GTEST_SKIP() << "windres or the MinGW linker is not installed";
     TempDir dir;
@@ -462,7 +453,7 @@ TEST_P(BothFormats, WindresModuleListsItsImagesAndFrames) {
     const ByteVec cursorDib = test::dibIconImage(32, 32, 1);
     test::writeFile(dir.file("arrow.cur"), test::curFile({{32, 32, 1, 5, 6, cursorDib}}));
     const ByteVec bitmapDib = test::dibBitmap(8, 4, 8);
-    test::writeFile(dir.file("pic.bmp"), bmpFile(bitmapDib, 256 * 4));
+    test::writeFile(dir.file("pic.bmp"), test::bitmapFile(bitmapDib));
     const ByteVec png = test::pngImage(3, 2);
     test::writeFile(dir.file("logo.png"), png);
     std::string error;

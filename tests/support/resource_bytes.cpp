@@ -234,4 +234,17 @@ ByteVec pngImage(int width, int height, std::uint32_t fill) {
 ByteVec icoFile(const std::vector<IconFileFrame>& frames) { return iconFile(1, frames); }
 ByteVec curFile(const std::vector<IconFileFrame>& frames) { return iconFile(2, frames); }
 
+ByteVec bitmapFile(const ByteVec& dib) {
+    const std::uint32_t headerSize = getU32(dib, 0);
+    const std::uint16_t bitCount = getU16(dib, 14);
+    const std::uint32_t used = getU32(dib, 32);
+    const std::uint32_t tableBytes = bitCount <= 8 ? 4 * (used != 0 ? used : 1u << bitCount) : 0;
+    ByteVec out = {'B', 'M'};
+    putU32(out, static_cast<std::uint32_t>(14 + dib.size()));
+    putU32(out, 0);
+    putU32(out, 14 + headerSize + tableBytes);
+    out.insert(out.end(), dib.begin(), dib.end());
+    return out;
+}
+
 }  // namespace tess::test

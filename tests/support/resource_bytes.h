@@ -40,6 +40,9 @@ ByteVec dibIconImage(int width, int height, std::uint16_t bitCount,
 // A bitmap resource: 40-byte header with height `height`, colour table, colour rows.
 ByteVec dibBitmap(int width, int height, std::uint16_t bitCount,
                   std::uint32_t fill = 0xFF336699);
+// A .bmp file of a DIB (as dibBitmap): the 14-byte file header ("BM", file size, two
+// reserved words, the offset of the pixels after the header and colour table), then `dib`.
+ByteVec bitmapFile(const ByteVec& dib);
 // A cursor image resource: hotspot x, hotspot y (16 bits each), then `dib`.
 ByteVec cursorImage(std::uint16_t hotspotX, std::uint16_t hotspotY, const ByteVec& dib);
 // A complete 8-bit RGBA PNG stream of width x height filled with `fill`.

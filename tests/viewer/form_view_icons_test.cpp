@@ -94,21 +94,12 @@ test::ByteVec fourFrameIcon() {
 // before a 40-byte-header 24-bit DIB. Named .ico, its header's bytes 4-5 (the high half of
 // the file size) read as a frame count of 0.
 test::ByteVec bitmapFile(int width, int height) {
-    const test::ByteVec dib = test::dibBitmap(width, height, 24, 0xFF204080);
-    test::ByteVec out{'B', 'M'};
-    test::putU32(out, static_cast<std::uint32_t>(14 + dib.size()));
-    test::putU32(out, 0);
-    test::putU32(out, 14 + 40);
-    out.insert(out.end(), dib.begin(), dib.end());
-    return out;
+    return test::bitmapFile(test::dibBitmap(width, height, 24, 0xFF204080));
 }
 
 class ViewerTest : public ::testing::Test {
   protected:
-    ViewerTest()
-        : m_homeEnv("HOME", m_home.path().string()),
-          m_configEnv("XDG_CONFIG_HOME", (m_home.path() / ".config").string()),
-          m_wineEnv("WINEPREFIX", (m_home.path() / "no-wine").string()) {
+    ViewerTest() {
         fs::create_directories(m_home.path() / "Desktop");
         fs::create_directories(m_home.path() / "Documents");
     }
@@ -149,11 +140,8 @@ class ViewerTest : public ::testing::Test {
         return rows.isEmpty() ? -1 : rows.front().row();
     }
 
-    TempDir m_home;
+    test::ScratchHome m_home;
     TempDir m_files;
-    ScopedEnv m_homeEnv;
-    ScopedEnv m_configEnv;
-    ScopedEnv m_wineEnv;
     test::ScriptedDialogs m_dialogs;
 };
 

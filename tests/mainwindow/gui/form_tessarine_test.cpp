@@ -74,10 +74,7 @@ std::string str(const QString& s) { return s.toStdString(); }
 
 class FormTest : public ::testing::Test {
 protected:
-    FormTest()
-        : m_homeEnv("HOME", m_home.path().string()),
-          m_configEnv("XDG_CONFIG_HOME", (m_home.path() / ".config").string()),
-          m_wineEnv("WINEPREFIX", (m_home.path() / "no-wine").string()) {
+    FormTest() {
         fs::create_directories(m_home.path() / "Documents");
         std::string plain = "[SYSTEM]\r\nName=Tessarine Test\r\nVersion=1.0\r\n";
         std::string inverted;
@@ -143,12 +140,9 @@ protected:
         return found.isEmpty() ? nullptr : found.front();
     }
 
-    TempDir m_home;
+    test::ScratchHome m_home;
     TempDir m_files;
     TempDir m_modulesDir;
-    ScopedEnv m_homeEnv;
-    ScopedEnv m_configEnv;
-    ScopedEnv m_wineEnv;
     ScriptedDialogs m_dialogs;
 };
 

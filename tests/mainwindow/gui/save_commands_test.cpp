@@ -55,15 +55,6 @@ std::string str(const QString& s) {
 
 using test::filesBelow;
 
-test::ByteVec bmpFile(int width, int height, std::uint16_t bitCount, std::uint32_t fill) {
-    const test::ByteVec dib = test::dibBitmap(width, height, bitCount, fill);
-    test::ByteVec bmp = {'B', 'M'};
-    test::putU32(bmp, static_cast<std::uint32_t>(14 + dib.size()));
-    test::putU32(bmp, 0);
-    test::putU32(bmp, 14 + 40 + (bitCount <= 8 ? 4u << bitCount : 0u));
-    bmp.insert(bmp.end(), dib.begin(), dib.end());
-    return bmp;
-}
 
 // The window on sample.dll, built by windres:
 //   group icon 1: 32 x 32 32-bit and 16 x 16 8-bit frames (icons 1 and 2);
@@ -73,10 +64,7 @@ test::ByteVec bmpFile(int width, int height, std::uint16_t bitCount, std::uint32
 // The settings start the file list in the module's folder with the root `root()`.
 class SaveCommandsTest : public ::testing::Test {
   protected:
-    SaveCommandsTest()
-        : m_homeEnv("HOME", m_home.path().string()),
-          m_configEnv("XDG_CONFIG_HOME", (m_home.path() / ".config").string()),
-          m_wineEnv("WINEPREFIX", (m_home.path() / "no-wine").string()) {
+    SaveCommandsTest() {
         fs::create_directories(m_home.path() / "Documents");
         fs::create_directories(m_home.path() / "Desktop");
         test::writeFile(
@@ -93,7 +81,7 @@ class SaveCommandsTest : public ::testing::Test {
                            {16, 16, 8, 0, 0, test::dibIconImage(16, 16, 8, 0xFF00FF00)}}));
         test::writeFile(build.file("two.ico"),
                         test::icoFile({{24, 24, 32, 0, 0, test::pngImage(24, 24, 0xC0204080)}}));
-        test::writeFile(build.file("pic.bmp"), bmpFile(8, 8, 24, 0xFF123456));
+        test::writeFile(build.file("pic.bmp"), test::bitmapFile(test::dibBitmap(8, 8, 24, 0xFF123456)));
         test::writeFile(build.file("pic.png"), test::pngImage(10, 6, 0xFF00A0FF));
         test::writeFile(build.file("bad.png"), std::string("these bytes are no image"));
         test::writeFile(
@@ -153,11 +141,8 @@ class SaveCommandsTest : public ::testing::Test {
         return shortenPath(QString::fromStdString(folder), 250, form.fontMetrics());
     }
 
-    TempDir m_home;
+    test::ScratchHome m_home;
     TempDir m_files;
-    ScopedEnv m_homeEnv;
-    ScopedEnv m_configEnv;
-    ScopedEnv m_wineEnv;
     test::ScriptedDialogs m_dialogs;
     std::string m_module;
 };
