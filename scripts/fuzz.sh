@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # A fuzzing campaign: every libFuzzer target for SECONDS (default 600) from its committed
 # seed corpus, two targets at a time (one per core), under AddressSanitizer and
-# UndefinedBehaviorSanitizer. What adds coverage is merged back into fuzz/corpus/<target>
-# (minimised); findings are kept in build-fuzz/findings/<target>/. Prints per target:
-# inputs run, inputs per second, peak memory, corpus size and findings.
+# UndefinedBehaviorSanitizer. Inputs that add coverage are merged into fuzz/corpus/<target>;
+# findings are kept in build-fuzz/findings/<target>/. Prints per target: inputs run, inputs
+# per second, peak memory, corpus size and findings.
 #
 # Usage: bash scripts/fuzz.sh [SECONDS]
 set -euo pipefail
@@ -40,15 +40,10 @@ for target in $targets; do
   name=${target#fuzz_}
   log="$work/$name/log"
   stat() { grep -o "stat::$1: *[0-9]*" "$log" | grep -o '[0-9]*$' | tail -1; }
-  # Keep only what adds coverage, minimised, in the committed corpus.
-  minimised="$work/$name/minimised"
-  mkdir -p "$minimised"
-  "$build/fuzz/$target" -merge=1 "$minimised" "fuzz/corpus/$name" "$work/$name/corpus" >/dev/null 2>&1 || true
-  if [ -n "$(ls -A "$minimised")" ]; then
-    rm -rf "fuzz/corpus/$name"
-    mkdir -p "fuzz/corpus/$name"
-    cp "$minimised"/* "fuzz/corpus/$name/"
-  fi
+  # Add to the committed corpus only the inputs that reach new coverage (the merge keeps
+  # the committed seeds, named regression inputs among them, and adds a minimal set).
+  mkdir -p "fuzz/corpus/$name"
+  "$build/fuzz/$target" -merge=1 "fuzz/corpus/$name" "$work/$name/corpus" >/dev/null 2>&1 || true
   findings=$(ls "$build/findings/$name" 2>/dev/null | wc -l)
   printf '%-18s %12s %10s %10s %8s %9s\n' "$target" "$(stat number_of_executed_units)" \
     "$(stat average_exec_per_sec)" "$(stat peak_rss_mb)" "$(ls "fuzz/corpus/$name" | wc -l)" "$findings"
