@@ -19,6 +19,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (data[0] & 4) params.backgroundColor = tess::Rgb{0, 0, 0};
     params.imageIndex = static_cast<std::int8_t>(data[1]);
     const bool cursor = (data[0] & 2) != 0;
+    // The frame counters read the same bytes as an icon file; they never exceed what the
+    // header can hold.
+    const std::span<const std::uint8_t> file(data + 2, size - 2);
+    if (tess::CountIconFrames(file) > 0xFFFF) __builtin_trap();
+    if (tess::CountImageFrames(file, tess::FormatCode::Icon) != tess::CountIconFrames(file)) __builtin_trap();
     if (tess::ReadIconFrame(std::span(data + 2, size - 2), image, params, cursor) == tess::LoadResult::Loaded) {
         // Touch every pixel so that a size mismatch shows up under the sanitizers.
         unsigned sum = 0;

@@ -1,9 +1,16 @@
 // Feeds arbitrary bytes to the module resource reader and walks everything it lists:
-// every type, name and frame, every data byte, bookmarks and text lookups.
+// every type, name and frame, every data byte, bookmarks and text lookups; then the
+// statistics of one walk and the resource tree in both text forms.
 #include <cstddef>
 #include <cstdint>
 
+#include <algorithm>
+#include <climits>
+#include <cstdlib>
+
+#include "extraction/resource_tree_model.h"
 #include "resources/module_resources.h"
+#include "resources/resource_statistics.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     auto reader = tess::TIEModuleResources::FromBytes({data, size});
@@ -35,5 +42,24 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     for (const char* text : {"GroupIcon", "GroupCursor", "Icon", "Cursor", "Bitmap", "PNG", "png"})
         sink = sink + static_cast<std::uint32_t>(r.FindType(text));
+
+    // The counts of one walk agree with each other.
+    const tess::ModuleStatistics stats = tess::StatisticsOf(r);
+    if (stats.valid) {
+        const std::int64_t sum = std::int64_t{stats.bitmaps} + stats.png + stats.groupIcons + stats.icons;
+        if (stats.extractable != std::min<std::int64_t>(sum, INT32_MAX)) std::abort();
+        if (stats.images > stats.resources) std::abort();
+    }
+    // The tree stays within its cap, and every node's parent and children agree.
+    for (const tess::NodeTextForm form : {tess::NodeTextForm::FileList, tess::NodeTextForm::OpenDialog}) {
+        const tess::ResourceTree tree = tess::BuildResourceTree(*reader, "fuzzed.dll", form);
+        if (tree.size() > tess::kMaxResourceTreeNodes) std::abort();
+        for (const tess::ResourceTreeNode& node : tree.nodes()) {
+            for (const int child : node.children)
+                if (tree.node(child).parent != node.index) std::abort();
+            sink = sink + static_cast<std::uint32_t>(tess::CountChildrenAfter(tree, &node));
+        }
+        sink = sink + static_cast<std::uint32_t>(tess::CountChildrenOfSelection(tree, nullptr));
+    }
     return 0;
 }
