@@ -26,10 +26,8 @@ namespace tess::cli {
 
 namespace {
 
-constexpr const char* kBatchHelp =
-    "usage: tessarine-cli %s MODULE|FOLDER... [options]\n"
-    "\n"
-    "%s\n"
+// The help of a batch command: its usage line and summary, then this text.
+constexpr const char* kBatchHelpBody =
     "Files go below the root folder:\n"
     "  BMP/<module>/<Module>_WxH_<depth>_N.bmp       bitmaps\n"
     "  PNG/<module>/<Module>_WxH_<depth>_N.png       PNG images\n"
@@ -177,9 +175,8 @@ private:
 
 int runBatch(const std::string& command, const char* summary, ExtractionKind kind,
              const Args& args) {
-    char helpBuffer[2048];
-    std::snprintf(helpBuffer, sizeof helpBuffer, kBatchHelp, command.c_str(), summary);
-    const std::string help = helpBuffer;
+    const std::string help = "usage: tessarine-cli " + command + " MODULE|FOLDER... [options]\n\n" +
+                             summary + "\n" + kBatchHelpBody;
     const auto parsed = parseBatchArgs(command, args, help);
     if (!parsed) return 2;
     if (parsed->help) {

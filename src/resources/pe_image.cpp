@@ -26,6 +26,21 @@ constexpr std::size_t kSectionHeaderSize = 40;
 
 }  // namespace
 
+std::optional<PeHeaderSpan> peFileHeaderSpan(Bytes start) {
+    const auto lfanew = readU32(start, kLfanewOffset);
+    if (!lfanew) return std::nullopt;
+    return PeHeaderSpan{*lfanew, 4 + kCoffSize};
+}
+
+std::optional<std::uint64_t> peHeadersEnd(Bytes start) {
+    const auto span = peFileHeaderSpan(start);
+    if (!span || !rangeFits(start.size(), span->offset, span->length)) return std::nullopt;
+    const std::size_t coff = static_cast<std::size_t>(span->offset) + 4;
+    const std::uint16_t sectionCount = *readU16(start, coff + kCoffSectionCount);
+    const std::uint16_t optionalSize = *readU16(start, coff + kCoffOptionalSize);
+    return span->offset + span->length + optionalSize + std::uint64_t{sectionCount} * kSectionHeaderSize;
+}
+
 std::optional<PeImage> parsePeImage(Bytes file) {
     if (readU16(file, 0) != std::optional<std::uint16_t>(0x5A4D)) return std::nullopt;  // "MZ"
     const auto lfanew = readU32(file, kLfanewOffset);

@@ -27,6 +27,17 @@ struct PeImage {
 // nullopt when `file` is not a PE32 / PE32+ image or its headers are cut short.
 std::optional<PeImage> parsePeImage(Bytes file);
 
+// For reading a large file in parts: where the PE signature and COFF header lie (offset
+// and length, from the DOS header among `start`'s bytes), and then how far the headers
+// reach, section table included (from those bytes too). nullopt when `start` does not
+// hold what is asked for; the end may lie past `start`.
+struct PeHeaderSpan {
+    std::uint64_t offset = 0;
+    std::uint64_t length = 0;
+};
+std::optional<PeHeaderSpan> peFileHeaderSpan(Bytes start);
+std::optional<std::uint64_t> peHeadersEnd(Bytes start);
+
 // The file bytes of [rva, rva + size) when they lie wholly inside one section's raw data.
 std::optional<Bytes> mapRva(const PeImage& image, std::uint32_t rva, std::uint32_t size);
 // The file bytes from `rva` to the end of its section's raw data.

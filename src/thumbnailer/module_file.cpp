@@ -19,13 +19,8 @@
 namespace tess {
 namespace {
 
-// DOS header: offset of the PE signature at 0x3C. COFF header after the signature: section
-// count at 2, optional header size at 16, 20 bytes in all; 40 bytes per section header.
-constexpr std::size_t kLfanewOffset = 0x3C;
+// The first read: the DOS header and, in almost every module, all the PE headers.
 constexpr std::size_t kFirstRead = 4096;
-constexpr std::size_t kCoffAt = 4;
-constexpr std::size_t kCoffSize = 20;
-constexpr std::size_t kSectionHeaderSize = 40;
 
 struct FdCloser {
     int fd;
@@ -71,15 +66,14 @@ ThumbnailModule::ThumbnailModule(const std::string& path, std::size_t wholeReadB
         // The headers: the DOS header tells where the PE headers start, their COFF header how
         // long the optional header and the section table are.
         if (!readPart(fd, 0, std::min(m_size, kFirstRead))) return;
-        std::size_t headerEnd = std::min(m_size, kFirstRead);
-        if (const std::optional<std::uint32_t> lfanew = readU32(file, kLfanewOffset);
-            lfanew && std::uint64_t{*lfanew} + kCoffAt + kCoffSize <= m_size) {
-            if (!readPart(fd, *lfanew, kCoffAt + kCoffSize)) return;
-            const std::uint64_t end = std::uint64_t{*lfanew} + kCoffAt + kCoffSize +
-                                      *readU16(file, *lfanew + kCoffAt + 16) +
-                                      std::uint64_t{*readU16(file, *lfanew + kCoffAt + 2)} * kSectionHeaderSize;
-            headerEnd = static_cast<std::size_t>(std::min<std::uint64_t>(end, m_size));
-            if (headerEnd > kFirstRead && !readPart(fd, 0, headerEnd)) return;
+        if (const std::optional<PeHeaderSpan> span = peFileHeaderSpan(file.first(std::min(m_size, kFirstRead)));
+            span && span->offset + span->length <= m_size) {
+            if (!readPart(fd, static_cast<std::size_t>(span->offset), static_cast<std::size_t>(span->length)))
+                return;
+            if (const std::optional<std::uint64_t> end = peHeadersEnd(file)) {
+                const std::size_t headerEnd = static_cast<std::size_t>(std::min<std::uint64_t>(*end, m_size));
+                if (headerEnd > kFirstRead && !readPart(fd, 0, headerEnd)) return;
+            }
         }
         // The section holding the resource directory, whole.
         if (const std::optional<PeImage> image = parsePeImage(file); image && image->resourceRva != 0)

@@ -6,7 +6,7 @@
 // Usage: viewer_harness MODULE ICON_FILE OUTPUT_PREFIX
 #include <QAction>
 #include <QApplication>
-#include <QElapsedTimer>
+#include <QTest>
 #include <QProcess>
 #include <QPushButton>
 #include <QTableWidget>
@@ -29,15 +29,9 @@
 
 namespace {
 
-void waitFor(int ms) {
-    QElapsedTimer t;
-    t.start();
-    while (t.elapsed() < ms) QApplication::processEvents(QEventLoop::AllEvents, 20);
-}
-
 void screenshot(const std::string& file) {
     QApplication::processEvents();
-    waitFor(300);
+    QTest::qWait(300);
     QProcess::execute(QStringLiteral("import"), {QStringLiteral("-window"), QStringLiteral("root"),
                                                  QString::fromStdString(file)});
     std::printf("screenshot %s\n", file.c_str());
@@ -75,19 +69,19 @@ int main(int argc, char** argv) {
         tess::loadApplicationIcon(tess::joinPath(tess::ExecutableFolder(), "icon.ico")));
     tess::TFormTessarine form(tess::FormContext{&dialogs, "Tessarine", settings});
     form.showAsStored();
-    waitFor(500);
+    QTest::qWait(500);
     form.ShellTreeView1->navigateTo(std::filesystem::path(module).parent_path().string());
-    waitFor(1500);
+    QTest::qWait(1500);
     form.ShellListView1->selectPath(module);
-    waitFor(500);
+    QTest::qWait(500);
     screenshot(prefix + "-main.png");
 
     whenModal<tess::TFormViewIcons>([&](tess::TFormViewIcons* viewer) {
-        waitFor(1500);  // the folder lists in the background
+        QTest::qWait(1500);  // the folder lists in the background
         std::printf("viewer folder: %s\n", viewer->ShellTreeView1->selectedFolder().c_str());
         screenshot(prefix + "-viewer-open.png");
         viewer->ShellListView1->selectPath(icon);
-        waitFor(300);
+        QTest::qWait(300);
         std::printf("rows: %d\n", viewer->ListViewFrames1->rowCount());
         screenshot(prefix + "-viewer-file.png");
         for (int i = 0; i < 4; ++i) viewer->IncFrame1->click();

@@ -21,16 +21,6 @@
 #include "mainwindow/form_tessarine.h"
 #include "mainwindow/shell_views.h"
 
-namespace {
-
-void waitFor(int ms) {
-    QElapsedTimer t;
-    t.start();
-    while (t.elapsed() < ms) QApplication::processEvents(QEventLoop::AllEvents, 20);
-}
-
-}  // namespace
-
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
     if (argc != 4) {
@@ -44,9 +34,9 @@ int main(int argc, char** argv) {
     tess::TFormTessarine form(
         tess::FormContext{&dialogs, "Tessarine", tess::GetProductSettingsFileName()});
     form.showAsStored();
-    waitFor(500);
+    QTest::qWait(500);
     form.ShellTreeView1->navigateTo(fs::path(module).parent_path().string());
-    waitFor(1500);  // the file list loads its folder in the background
+    QTest::qWait(1500);  // the file list loads its folder in the background
     if (!form.ShellListView1->selectPath(module)) {
         std::fprintf(stderr, "the module is not listed\n");
         return 1;
@@ -75,7 +65,7 @@ int main(int argc, char** argv) {
         if (e.is_regular_file()) ++files;
     std::printf("Save All: %lld ms, %zu files below %s\n", static_cast<long long>(elapsed), files,
                 root.c_str());
-    waitFor(500);
+    QTest::qWait(500);
     picture(output);
     return 0;
 }

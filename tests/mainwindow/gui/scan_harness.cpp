@@ -20,16 +20,6 @@
 #include "mainwindow/form_tessarine.h"
 #include "mainwindow/shell_views.h"
 
-namespace {
-
-void waitFor(int ms) {
-    QElapsedTimer t;
-    t.start();
-    while (t.elapsed() < ms) QApplication::processEvents(QEventLoop::AllEvents, 20);
-}
-
-}  // namespace
-
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
     if (argc != 3) {
@@ -40,14 +30,14 @@ int main(int argc, char** argv) {
     tess::QtDialogs dialogs("Tessarine");
     tess::TFormTessarine form(tess::FormContext{&dialogs, "Tessarine", tess::GetProductSettingsFileName()});
     form.showAsStored();
-    waitFor(500);
+    QTest::qWait(500);
     form.ShellTreeView1->navigateTo(std::filesystem::path(module).parent_path().string());
-    waitFor(1500);  // the file list loads its folder in the background
+    QTest::qWait(1500);  // the file list loads its folder in the background
 
     QTreeView* report = form.ShellListView1->reportView();
     const QModelIndex index = form.ShellListView1->fileSystemModel()->index(QString::fromStdString(module));
     report->scrollTo(index);
-    waitFor(200);
+    QTest::qWait(200);
     const QRect row = report->visualRect(index);
     if (!row.isValid()) {
         std::fprintf(stderr, "the module is not listed\n");
@@ -81,7 +71,7 @@ int main(int argc, char** argv) {
             }
         }
     }
-    waitFor(500);
+    QTest::qWait(500);
     form.grab().save(QString::fromLocal8Bit(argv[2]));
     return 0;
 }
