@@ -55,8 +55,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     fs::remove_all(root);
     tess::ExtractionLimits limits;
     limits.decode = tess::fuzz::smallLimits();
-    limits.maxOutputPixels = std::uint64_t{16} << 20;
-    limits.maxGroupPixels = std::uint64_t{4} << 20;
+    limits.maxOutputPixels = std::uint64_t{4} << 20;
+    limits.maxGroupPixels = std::uint64_t{1} << 20;
     tess::ExtractionReport report;
     try {
         report = tess::ExtractFromReader(*reader, {"fuzzed", "Fuzzed"}, root, tess::ExtractionKind::All, {},

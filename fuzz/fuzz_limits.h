@@ -9,8 +9,10 @@ namespace tess::fuzz {
 
 inline DecodeLimits smallLimits() {
     DecodeLimits limits;
-    limits.maxPixels = std::uint64_t{1} << 20;  // 1 megapixel
-    limits.maxBytes = std::uint64_t{16} << 20;  // 16 MiB
+    // 512 x 512: room for every real icon size (256 x 256) and the odd wide bitmap, while
+    // an input that declares more costs a header read, not a megapixel of writes.
+    limits.maxPixels = std::uint64_t{1} << 18;
+    limits.maxBytes = std::uint64_t{4} << 20;  // 4 MiB
     return limits;
 }
 

@@ -21,7 +21,9 @@ namespace {
 // One scratch file for the whole run, removed at exit.
 const std::string& scratchFile() {
     static const std::string path = [] {
-        std::string name = "/tmp/tess-thumbnail-fuzz-XXXXXX";
+        // In memory when /dev/shm exists: a disk file would be written back on every close.
+        std::string name = access("/dev/shm", W_OK) == 0 ? "/dev/shm/tess-thumbnail-fuzz-XXXXXX"
+                                                          : "/tmp/tess-thumbnail-fuzz-XXXXXX";
         const int fd = ::mkstemp(name.data());
         if (fd < 0) std::abort();
         ::close(fd);

@@ -270,13 +270,20 @@ LoadResult decodeBitmap(Bytes data, bool resource, Image& image, TIOParamsVals& 
 
     for (int fy = 0; fy < height; ++fy) {
         const int y = topDown ? fy : height - 1 - fy;
+        std::uint8_t* dst = out.row(y);
+        // Every palette path writes a 24-bit row (only a black-and-white 1-bit image is
+        // stored as bits, and it copies its rows whole).
+        auto put = [dst](int x, Rgb c) {
+            dst[3 * x] = c.b;
+            dst[3 * x + 1] = c.g;
+            dst[3 * x + 2] = c.r;
+        };
         if (rle) {
             const std::uint8_t* src = rleIndex.data() + static_cast<std::size_t>(fy) * width;
-            for (int x = 0; x < width; ++x) out.setPixel(x, y, colour(src[x]));
+            for (int x = 0; x < width; ++x) put(x, colour(src[x]));
             continue;
         }
         const std::uint8_t* src = rows.data() + stride * static_cast<std::uint64_t>(fy);
-        std::uint8_t* dst = out.row(y);
         switch (bc) {
             case 1:
                 if (blackWhite) {
@@ -284,17 +291,17 @@ LoadResult decodeBitmap(Bytes data, bool resource, Image& image, TIOParamsVals& 
                     for (int i = 0; i < n; ++i) dst[i] = invert ? static_cast<std::uint8_t>(~src[i]) : src[i];
                     if (width % 8) dst[n - 1] &= static_cast<std::uint8_t>(0xFF << (8 - width % 8));
                 } else {
-                    for (int x = 0; x < width; ++x) out.setPixel(x, y, colour((src[x >> 3] >> (7 - (x & 7))) & 1));
+                    for (int x = 0; x < width; ++x) put(x, colour((src[x >> 3] >> (7 - (x & 7))) & 1));
                 }
                 break;
             case 2:
-                for (int x = 0; x < width; ++x) out.setPixel(x, y, colour((src[x >> 2] >> (6 - 2 * (x & 3))) & 3));
+                for (int x = 0; x < width; ++x) put(x, colour((src[x >> 2] >> (6 - 2 * (x & 3))) & 3));
                 break;
             case 4:
-                for (int x = 0; x < width; ++x) out.setPixel(x, y, colour((x & 1) ? (src[x >> 1] & 0x0F) : (src[x >> 1] >> 4)));
+                for (int x = 0; x < width; ++x) put(x, colour((x & 1) ? (src[x >> 1] & 0x0F) : (src[x >> 1] >> 4)));
                 break;
             case 8:
-                for (int x = 0; x < width; ++x) out.setPixel(x, y, colour(src[x]));
+                for (int x = 0; x < width; ++x) put(x, colour(src[x]));
                 break;
             case 16:
                 for (int x = 0; x < width; ++x) {

@@ -233,7 +233,7 @@ std::int32_t TIEModuleResources::TypeCount() const {
 
 std::string TIEModuleResources::TypeId(std::int32_t type) const { return m_impl->type(type).id.idText(); }
 
-std::string TIEModuleResources::TypeName(std::int32_t type) const {
+const std::string& TIEModuleResources::TypeName(std::int32_t type) const {
     return m_impl->typeNames[static_cast<std::size_t>(m_impl->checkType(type))];
 }
 
@@ -251,12 +251,12 @@ std::string TIEModuleResources::NameId(std::int32_t type, std::int32_t name) con
 }
 
 bool TIEModuleResources::IsGroupType(std::int32_t type) const {
-    const std::string name = TypeName(type);
+    const std::string& name = TypeName(type);
     return name == "GroupIcon" || name == "GroupCursor";
 }
 
 bool TIEModuleResources::IsIconOrCursorType(std::int32_t type) const {
-    const std::string name = TypeName(type);
+    const std::string& name = TypeName(type);
     return name == "Icon" || name == "Cursor";
 }
 
@@ -325,7 +325,7 @@ struct FrameEntry {
 
 FrameEntry frameEntry(const TIEModuleResources& r, std::int32_t type, std::int32_t name,
                              std::int32_t frame) {
-    const std::string typeName = r.TypeName(type);
+    const std::string& typeName = r.TypeName(type);
     FrameEntry out;
     if (typeName == "GroupIcon") out.kind = GroupKind::Icon;
     else if (typeName == "GroupCursor") out.kind = GroupKind::Cursor;

@@ -63,7 +63,8 @@ public:
 
     std::int32_t TypeCount() const;
     std::string TypeId(std::int32_t type) const;
-    std::string TypeName(std::int32_t type) const;
+    // Valid as long as the reader; per-frame queries look it up often, so it is not copied.
+    const std::string& TypeName(std::int32_t type) const;
     std::int32_t FindType(std::string_view text) const;
     std::int32_t NameCount(std::int32_t type) const;
     std::string NameId(std::int32_t type, std::int32_t name) const;
