@@ -74,30 +74,25 @@ ThumbnailResult writeFailure(const std::string& format, const std::string& outpu
 
 std::vector<std::int32_t> ThumbnailFrameOrder(const TIEModuleResources& reader, GroupIconRef group,
                                               int size) {
-    struct Candidate {
-        std::int32_t frame;
-        std::int32_t side;  // the longer side
-        std::int32_t bitCount;
-    };
-    std::vector<Candidate> frames;
-    const std::int32_t count = std::max(reader.FrameCount(group.type, group.name), 0);
-    frames.reserve(static_cast<std::size_t>(count));
-    for (std::int32_t f = 0; f < count; ++f)
-        frames.push_back({f,
-                          std::max(reader.FrameWidth(group.type, group.name, f),
-                                   reader.FrameHeight(group.type, group.name, f)),
-                          reader.FrameBitCount(group.type, group.name, f)});
     // Key: large enough first; among those the smaller side first, among the others the
-    // larger; then the deeper frame, then directory order.
-    auto key = [size](const Candidate& c) {
-        const bool fits = c.side >= size;
-        return std::make_tuple(fits ? 0 : 1, fits ? c.side : -c.side, -c.bitCount, c.frame);
-    };
-    std::sort(frames.begin(), frames.end(),
-              [&](const Candidate& a, const Candidate& b) { return key(a) < key(b); });
+    // larger; then the deeper frame, then directory order. Every field is 16 bits wide
+    // (sides up to 65,535 in cursor entries, 16-bit bit counts, at most 65,535 entries),
+    // so one 64-bit key per frame sorts them with plain comparisons.
+    const std::int32_t count = std::max(reader.FrameCount(group.type, group.name), 0);
+    std::vector<std::uint64_t> keys;
+    keys.reserve(static_cast<std::size_t>(count));
+    for (std::int32_t f = 0; f < count; ++f) {
+        const auto side = static_cast<std::uint64_t>(std::max(reader.FrameWidth(group.type, group.name, f),
+                                                              reader.FrameHeight(group.type, group.name, f)));
+        const auto bitCount = static_cast<std::uint64_t>(reader.FrameBitCount(group.type, group.name, f));
+        const bool fits = side >= static_cast<std::uint64_t>(size);
+        keys.push_back((fits ? 0 : std::uint64_t{1} << 48) | (fits ? side : 0xFFFF - side) << 32 |
+                       (0xFFFF - bitCount) << 16 | static_cast<std::uint64_t>(f));
+    }
+    std::sort(keys.begin(), keys.end());
     std::vector<std::int32_t> order;
-    order.reserve(frames.size());
-    for (const Candidate& c : frames) order.push_back(c.frame);
+    order.reserve(keys.size());
+    for (const std::uint64_t key : keys) order.push_back(static_cast<std::int32_t>(key & 0xFFFF));
     return order;
 }
 
