@@ -5,6 +5,7 @@
 #include <string>
 
 #include "cli/cli_commands.h"
+#include "platform/standard_output.h"
 
 namespace {
 
@@ -30,9 +31,7 @@ constexpr const char* kUsage =
     "exit status: 0 success, 1 the input is not a valid module or cannot be decoded,\n"
     "2 usage error or a file that does not exist or cannot be written\n";
 
-}  // namespace
-
-int main(int argc, char** argv) {
+int run(int argc, char** argv) {
     if (argc < 2) {
         std::fputs(kUsage, stderr);
         return 2;
@@ -63,3 +62,9 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "tessarine-cli: unknown command '%s'\n%s", command.c_str(), kUsage);
     return 2;
 }
+
+}  // namespace
+
+// Output that could not be written (a full disk, a closed pipe) is a file that cannot be
+// written: status 2, whatever the command itself returned.
+int main(int argc, char** argv) { return tess::finishStandardOutput("tessarine-cli", run(argc, argv), 2); }

@@ -19,6 +19,7 @@
 #include "mainwindow/dialogs.h"
 #include "mainwindow/form_tessarine.h"
 #include "platform/paths.h"
+#include "platform/standard_output.h"
 
 namespace tess {
 
@@ -66,11 +67,11 @@ int ProgramEntry(int argc, char** argv) {
         ParseStartArguments(argumentsAfterProgram(argc, argv), currentFolder());
     if (early.action == StartAction::Help) {
         std::fputs(StartHelpText().c_str(), stdout);
-        return 0;
+        return finishStandardOutput("tessarine", 0, 2);
     }
     if (early.action == StartAction::Version) {
         std::fputs(StartVersionText(TESS_VERSION).c_str(), stdout);
-        return 0;
+        return finishStandardOutput("tessarine", 0, 2);
     }
 
     QtDialogs dialogs{std::string()};

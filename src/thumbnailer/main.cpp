@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/standard_output.h"
 #include "thumbnailer/thumbnail.h"
 
 #ifndef TESS_VERSION
@@ -46,9 +47,7 @@ std::optional<int> parseSize(std::string_view text) {
     return value;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+int run(int argc, char** argv) {
     int size = tess::kDefaultThumbnailSize;
     std::vector<std::string_view> operands;
     bool options = true;
@@ -97,4 +96,11 @@ int main(int argc, char** argv) {
         return 1;
     }
     return 1;
+}
+
+}  // namespace
+
+// Help or version text that could not be written is an output that cannot be written.
+int main(int argc, char** argv) {
+    return tess::finishStandardOutput("tessarine-thumbnailer", run(argc, argv), 2);
 }

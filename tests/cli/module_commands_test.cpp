@@ -1,6 +1,7 @@
 // Runs the tessarine-cli binary on modules built by the test fixtures.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -164,6 +165,24 @@ TEST_F(CliTest, BadArgumentsAreUsageErrorsAndHelpSucceeds) {
     const RunResult treeHelp = runCli(m_dir, {"tree", "--help"});
     EXPECT_EQ(treeHelp.status, 0);
     EXPECT_NE(treeHelp.out.find("--opened"), std::string::npos);
+}
+
+// Output that never arrives is not a success: with standard output on a full device
+// every command ends with status 2 and says why, whatever it would have printed.
+TEST_F(CliTest, OutputToAFullDeviceFails) {
+    if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+    const std::string module = sampleModule();
+    const std::vector<std::vector<std::string>> commands = {
+        {"--help"}, {"--version"}, {"stats", module}, {"stats", "--json", module}, {"tree", module},
+        {"save-all", "--list", "--root", m_dir.str("out"), module}};
+    for (const auto& args : commands) {
+        std::vector<std::string> argv = args;
+        argv.insert(argv.begin(), TESS_CLI);
+        const RunResult r = test::runProgram(m_dir, argv, "/dev/full");
+        EXPECT_EQ(r.status, 2) << args.front();
+        EXPECT_NE(r.err.find("tessarine-cli: cannot write the output: "), std::string::npos)
+            << args.front() << ": " << r.err;
+    }
 }
 
 TEST_F(CliTest, TreeIndentsTwoBlanksPerLevel) {

@@ -15,7 +15,8 @@ struct RunResult {
 };
 
 // Runs argv[0] with the arguments that follow; standard output and error go through
-// files in `dir`.
-RunResult runProgram(const TempDir& dir, std::vector<std::string> argv);
+// files in `dir`, or standard output to `standardOutput` when given (such as /dev/full;
+// `out` is then empty).
+RunResult runProgram(const TempDir& dir, std::vector<std::string> argv, const std::string& standardOutput = "");
 
 }  // namespace tess::test

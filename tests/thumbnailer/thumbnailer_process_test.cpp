@@ -162,6 +162,13 @@ TEST_F(ThumbnailerProcess, UsageErrorsHelpAndVersion) {
     const RunResult version = run({"--version"});
     EXPECT_EQ(version.status, 0);
     EXPECT_EQ(version.out, std::string("tessarine-thumbnailer ") + TESS_PROJECT_VERSION + "\n");
+
+    // Help that cannot be written is not a success.
+    if (fs::exists("/dev/full")) {
+        const RunResult full = test::runProgram(dir, {TESS_THUMBNAILER, "--help"}, "/dev/full");
+        EXPECT_EQ(full.status, 2);
+        EXPECT_EQ(full.err, "tessarine-thumbnailer: cannot write the output: No space left on device\n");
+    }
 }
 
 TEST_F(ThumbnailerProcess, FileUriWithPercentEscapes) {
