@@ -20,12 +20,14 @@
 
 #include "extraction/resource_tree_model.h"
 #include "iconfile/icon_codec.h"
+#include "imaging/image_io.h"
 #include "imaging/test_images.h"
 #include "platform/error.h"
 #include "resources/module_resources.h"
 #include "support/module_builder.h"
 #include "support/pe_writer.h"
 #include "support/resource_bytes.h"
+#include "support/small_disk.h"
 #include "support/temp_dir.h"
 
 namespace tess {
@@ -346,6 +348,35 @@ TEST_F(ExtractionTest, FullDiskAndReadOnlyFolderEndTheRunAndKeepEarlierFiles) {
     EXPECT_EQ(readOnly, 0);
     EXPECT_TRUE(filesBelow(dir.file("out")).empty());
     ::chmod(bmp.c_str(), 0755);
+}
+
+// A real file system running out of space part-way through: the run ends with the
+// system's reason, the file written before stays whole, the same name from an earlier run
+// keeps its old bytes, and no temporary file is left behind.
+TEST_F(ExtractionTest, FullFileSystemKeepsEarlierFilesAndOldVersions) {
+    test::SmallDisk disk(128 * 1024);
+    if (!disk.mounted()) GTEST_SKIP() << disk.reason();
+    ModuleBuilder b;
+    b.addBitmap(1, 4, 4, 24);      // about 100 bytes
+    b.addBitmap(2, 300, 300, 24);  // about 270 KB: more than the disk holds
+    const std::string path = module(b, "big.dll");
+    const std::string small = "out/BMP/big/Big_4x4_RGB 24-Bit_1.bmp";
+    const std::string big = "out/BMP/big/Big_300x300_RGB 24-Bit_2.bmp";
+    fs::create_directories(disk.path() / "out/BMP/big");
+    test::writeFile(disk.path() / big, std::string_view("from an earlier run"));
+    try {
+        ExtractModule(path, disk.str("out") + "/", ExtractionKind::All);
+        FAIL() << "no error";
+    } catch (const Error& e) {
+        EXPECT_NE(std::string(e.what()).find("No space left on device"), std::string::npos) << e.what();
+    }
+    EXPECT_EQ(filesBelow(disk.path()), (std::set<std::string>{big, small}));
+    const auto old = test::readFile(disk.path() / big);
+    EXPECT_EQ(std::string(old.begin(), old.end()), "from an earlier run");
+    Image image;
+    TIOParamsVals params;
+    EXPECT_EQ(loadFromFile(disk.str(small), image, params), LoadResult::Loaded);
+    EXPECT_EQ(image.width(), 4);
 }
 
 TEST(OutputNames, FollowTheModulePath) {

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "platform/error.h"
+#include "support/small_disk.h"
 #include "support/temp_dir.h"
 
 namespace tess {
@@ -175,6 +176,27 @@ TEST_F(IniFileTest, UnwritableFileRaisesUnableToWrite) {
     IniFile folder(m_dir.path().string());
     EXPECT_THROW(folder.writeInteger("A", "k", 1), Error);
     EXPECT_THROW(folder.eraseSection("A"), Error);
+}
+
+// On a file system with no space left, a write raises the error and the settings file
+// keeps its old content; no temporary file is left behind.
+TEST(IniFileOnAFullDisk, WriteFailsAndKeepsTheOldFile) {
+    test::SmallDisk disk(64 * 1024);
+    if (!disk.mounted()) GTEST_SKIP() << disk.reason();
+    const std::string file = disk.str("settings.ini");
+    test::writeFile(file, std::string_view("[Main]\nKey=old\n"));
+    disk.fill();
+    IniFile ini(file);
+    try {
+        ini.writeString("Main", "Key", std::string(8000, 'x'));
+        FAIL() << "no error raised";
+    } catch (const Error& e) {
+        EXPECT_EQ(std::string(e.what()), "Unable to write to " + file);
+    }
+    EXPECT_EQ(test::folderEntries(disk.path()), (std::vector<std::string>{"filler", "settings.ini"}));
+    const auto bytes = test::readFile(file);
+    EXPECT_EQ(std::string(bytes.begin(), bytes.end()), "[Main]\nKey=old\n");
+    EXPECT_EQ(ini.readString("Main", "Key", ""), "old");
 }
 
 TEST(SplitLines, BreaksAtCrLfLoneCrAndLoneLf) {

@@ -21,6 +21,7 @@
 #include "resources/module_resources.h"
 #include "support/module_builder.h"
 #include "support/resource_bytes.h"
+#include "support/small_disk.h"
 #include "support/temp_dir.h"
 #include "support/windres_module.h"
 #include "thumbnailer/thumbnail.h"
@@ -313,6 +314,21 @@ TEST(Thumbnail, LocalPathOfArgument) {
         {"smb://host/a.exe", std::nullopt},
     };
     for (const Case& c : cases) EXPECT_EQ(LocalPathOfArgument(c.argument), c.path) << c.argument;
+}
+
+// A thumbnail that does not fit on the disk fails with the reason and leaves no file.
+TEST(Thumbnail, FullDiskWritesNothing) {
+    test::SmallDisk disk(64 * 1024);
+    if (!disk.mounted()) GTEST_SKIP() << disk.reason();
+    disk.fill();
+    test::ModuleBuilder b;
+    b.addGroupIcon(1, {{32, 32, 32}});
+    const test::PeFile file = b.build();
+    const auto reader = TIEModuleResources::FromBytes(file.bytes);
+    const ThumbnailResult r = WriteThumbnail(*reader, "m.dll", 256, disk.str("t.png"));
+    EXPECT_EQ(r.outcome, ThumbnailOutcome::WriteFailed);
+    EXPECT_NE(r.message.find("No space left on device"), std::string::npos) << r.message;
+    EXPECT_EQ(test::folderEntries(disk.path()), std::vector<std::string>{"filler"});
 }
 
 TEST(Thumbnail, RefusalsWriteNothing) {
