@@ -246,8 +246,12 @@ struct WriteStructs {
     ~WriteStructs() { png_destroy_write_struct(&png, &info); }
 };
 
+// Pixels per metre for pHYs, saturated at PNG's largest value (2^31 - 1): any dpi a file
+// may have given comes out as a valid chunk.
 png_uint_32 ppm(int dpi) {
-    return dpi > 0 ? static_cast<png_uint_32>(static_cast<double>(dpi) / 0.0254 + 0.5) : 0;
+    if (dpi <= 0) return 0;
+    const double v = static_cast<double>(dpi) / 0.0254 + 0.5;
+    return v >= static_cast<double>(PNG_UINT_31_MAX) ? PNG_UINT_31_MAX : static_cast<png_uint_32>(v);
 }
 
 // Z_DEFAULT_COMPRESSION (-1) is what libpng uses when no level is set.

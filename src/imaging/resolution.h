@@ -11,9 +11,12 @@ namespace tess {
 inline constexpr int kDefaultDpi = 300;
 
 // round(dpi / 2.54 * 100), halves to even: 300 gives 11811, 96 gives 3780, 72 gives 2835.
+// Saturates at the field's largest value: a resolution read from a file may be as large as
+// its field allows, and the way back through dots per inch can round just past it.
 inline std::int32_t pixelsPerMetreFromDpi(int dpi) {
     if (dpi <= 0) return 0;
-    return static_cast<std::int32_t>(std::nearbyint(static_cast<double>(dpi) / 2.54 * 100.0));
+    const double ppm = std::nearbyint(static_cast<double>(dpi) / 2.54 * 100.0);
+    return ppm >= static_cast<double>(INT32_MAX) ? INT32_MAX : static_cast<std::int32_t>(ppm);
 }
 
 // round(ppm / 100 * 2.54), or `fallback` when the field is 0 or negative.

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "imaging/image_io.h"
+#include "imaging/png_codec.h"
 #include "support/temp_dir.h"
 #include "test_images.h"
 
@@ -284,6 +285,42 @@ INSTANTIATE_TEST_SUITE_P(Depths, BitmapEncode,
                                            EncodeCase{8, 1, false, 8}, EncodeCase{8, 3, false, 24},
                                            EncodeCase{8, 4, true, 32}, EncodeCase{8, 3, true, 32},
                                            EncodeCase{5, 3, false, 24}));
+
+// A resolution as large as the header field allows reads and writes back without leaving
+// the fields: the bitmap's 32-bit signed pixels per metre and PNG's 31-bit pHYs.
+TEST(BitmapResolution, LargestFieldValuesRoundTripSaturated) {
+    struct Case {
+        std::int32_t ppm;
+        std::uint32_t bitmapBack;
+        std::uint32_t pngBack;
+    };
+    const Case cases[] = {
+        {11811, 11811, 11811},
+        {INT32_MAX, INT32_MAX, 0x7FFFFFFF},  // dpi 54,546,084 rounds back to just past it
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.ppm);
+        ByteBuilder b = infoHeader(1, 1, 24);
+        b.bytes[24] = static_cast<std::uint8_t>(c.ppm);
+        b.bytes[25] = static_cast<std::uint8_t>(c.ppm >> 8);
+        b.bytes[26] = static_cast<std::uint8_t>(c.ppm >> 16);
+        b.bytes[27] = static_cast<std::uint8_t>(c.ppm >> 24);
+        b.fill(4, 0x80);
+        Image image;
+        TIOParamsVals params;
+        ASSERT_EQ(decodeBitmap(b.bytes, true, image, params), LoadResult::Loaded);
+        const auto bmp = encodeBitmapFile(image, params);
+        EXPECT_EQ(readU32(bmp, 38).value(), c.bitmapBack);
+        const auto png = encodePng(image, params);
+        const std::string text(png.begin(), png.end());
+        const std::size_t phys = text.find("pHYs");
+        ASSERT_NE(phys, std::string::npos);
+        const std::uint32_t x = std::uint32_t{png[phys + 4]} << 24 | std::uint32_t{png[phys + 5]} << 16 |
+                                std::uint32_t{png[phys + 6]} << 8 | png[phys + 7];
+        EXPECT_LE(x, c.pngBack);
+        EXPECT_GE(x, c.pngBack - 40);  // within one dot per inch
+    }
+}
 
 TEST(BitmapFile, ImageMagickBitmapsDecode) {
     const char* convert = TESS_IM_CONVERT;
