@@ -3,7 +3,8 @@
 # sanitizers, whose runtime the coverage hooks of the libraries need) with clang's
 # source-based coverage, runs each once over its committed corpus (fuzz/corpus/<target>),
 # and prints llvm-cov's report for src/resources, src/iconfile, src/imaging and
-# src/platform. With --lines, also lists the lines left unreached.
+# src/platform, then for the parsers among them (the files that read untrusted bytes).
+# With --lines, also lists the parsers' lines left unreached.
 #
 # Usage: bash scripts/coverage.sh [--lines]
 set -euo pipefail
@@ -29,8 +30,18 @@ done
 "$profdata" merge -sparse "$profiles"/*.profraw -o "$profiles/all.profdata"
 
 sources=(src/resources src/iconfile src/imaging src/platform)
+echo "== every file of the four folders"
 "$cov" report "${objects[@]:1}" -instr-profile="$profiles/all.profdata" "${sources[@]}"
+# The files that read untrusted bytes (the codecs' writers share their files).
+parsers=(src/resources/module_resources.cpp src/resources/pe_image.cpp
+  src/resources/resource_directory.cpp src/resources/resource_statistics.cpp
+  src/iconfile/icon_reader.cpp src/iconfile/icon_count.cpp src/imaging/bitmap_codec.cpp
+  src/imaging/png_codec.cpp src/imaging/jpeg_codec.cpp src/imaging/image_io.cpp
+  src/platform/ini_file.cpp src/platform/byte_reader.h)
+echo
+echo "== the parsers"
+"$cov" report "${objects[@]:1}" -instr-profile="$profiles/all.profdata" "${parsers[@]}"
 if [ "${1:-}" = "--lines" ]; then
-  "$cov" show "${objects[@]:1}" -instr-profile="$profiles/all.profdata" "${sources[@]}" \
-    -show-line-counts-or-regions -format=text | grep -E '^ +[0-9]+\| +0\|' || true
+  "$cov" show "${objects[@]:1}" -instr-profile="$profiles/all.profdata" "${parsers[@]}" \
+    -show-line-counts-or-regions -format=text | grep -E '^/|^ +[0-9]+\| +0\|' || true
 fi
