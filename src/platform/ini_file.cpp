@@ -152,20 +152,18 @@ std::string entryValue(std::string_view v) {
 std::vector<std::string> splitLines(Bytes bytes, std::string* firstBreak) {
     std::vector<std::string> lines;
     if (firstBreak) firstBreak->clear();
-    std::string current;
+    const auto* text = reinterpret_cast<const char*>(bytes.data());
+    std::size_t start = 0;  // each line is copied once, from its start to its break
     for (std::size_t i = 0; i < bytes.size(); ++i) {
-        const auto c = static_cast<char>(bytes[i]);
-        if (c != '\r' && c != '\n') {
-            current += c;
-            continue;
-        }
+        const char c = text[i];
+        if (c != '\r' && c != '\n') continue;
         const bool crlf = c == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n';
         if (firstBreak && firstBreak->empty()) *firstBreak = crlf ? "\r\n" : std::string(1, c);
+        lines.emplace_back(text + start, i - start);
         if (crlf) ++i;
-        lines.push_back(std::move(current));
-        current.clear();
+        start = i + 1;
     }
-    if (!current.empty()) lines.push_back(std::move(current));
+    if (start < bytes.size()) lines.emplace_back(text + start, bytes.size() - start);
     return lines;
 }
 
