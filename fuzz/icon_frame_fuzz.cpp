@@ -24,6 +24,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::span<const std::uint8_t> file(data + 2, size - 2);
     if (tess::CountIconFrames(file) > 0xFFFF) __builtin_trap();
     if (tess::CountImageFrames(file, tess::FormatCode::Icon) != tess::CountIconFrames(file)) __builtin_trap();
+    // Single-image formats count one frame whatever the bytes, unknown codes none.
+    for (const int code : {tess::FormatCode::Bitmap, tess::FormatCode::Png, tess::FormatCode::Jpeg})
+        if (tess::CountImageFrames(file, code) != 1) __builtin_trap();
+    if (tess::CountImageFrames(file, tess::FormatCode::None) != 0) __builtin_trap();
     if (tess::ReadIconFrame(std::span(data + 2, size - 2), image, params, cursor) == tess::LoadResult::Loaded) {
         // Touch every pixel so that a size mismatch shows up under the sanitizers.
         unsigned sum = 0;

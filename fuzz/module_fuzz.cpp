@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstdlib>
+#include <stdexcept>
 
 #include "extraction/resource_tree_model.h"
 #include "resources/module_resources.h"
@@ -22,6 +23,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (std::int32_t t = 0; t < r.TypeCount(); ++t) {
         sink = sink + static_cast<std::uint32_t>(r.TypeId(t).size() + r.TypeName(t).size());
         sink = sink + static_cast<std::uint32_t>(r.FindType(r.TypeId(t)));
+        sink = sink + static_cast<std::uint32_t>(r.IsGroupType(t) + r.IsIconOrCursorType(t));
         for (std::int32_t n = 0; n < r.NameCount(t); ++n) {
             std::int32_t length = 0;
             touch(r.ResourceData(t, n, length), length);
@@ -40,6 +42,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             touch(reader->BookmarkData(*reader->AddBookmark(t, n, frames > 0 ? 0 : -1), length), length);
         }
     }
+    // Indices past the lists are refused with an error, never read.
+    auto refused = [](auto query) {
+        try {
+            query();
+        } catch (const std::out_of_range&) {
+            return true;
+        }
+        return false;
+    };
+    if (!refused([&] { (void)r.TypeId(r.TypeCount()); })) std::abort();
+    if (r.TypeCount() > 0 && !refused([&] { (void)r.NameId(0, r.NameCount(0)); })) std::abort();
     for (const char* text : {"GroupIcon", "GroupCursor", "Icon", "Cursor", "Bitmap", "PNG", "png"})
         sink = sink + static_cast<std::uint32_t>(r.FindType(text));
 

@@ -22,6 +22,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (tess::profileReadString({bytes, rewritten.size()}, "form main", "LEFT", "") != "1079") {
         std::abort();
     }
+    // A section read whole gives each key once, with the value a lookup of it gives.
+    for (const auto& [key, value] : tess::profileReadSection(content, "Form Main"))
+        if (tess::profileReadString(content, "Form Main", key, "\x01" "absent") != value) std::abort();
+
     const std::string erased = tess::profileWithoutSection(content, "Form Main");
     const auto* erasedBytes = reinterpret_cast<const std::uint8_t*>(erased.data());
     if (tess::profileReadString({erasedBytes, erased.size()}, "Form Main", "Left", "none") != "none") {
@@ -33,5 +37,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const tess::MemIniFile ini(lines);
     (void)ini.readString("SYSTEM", "Name");
     (void)ini.readString("SYSTEM", "HelpHomePageLink");
+    (void)ini.sectionExists("SYSTEM");
     return 0;
 }
