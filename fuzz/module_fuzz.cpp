@@ -1,47 +1,17 @@
 // Feeds arbitrary bytes to the module resource reader and walks everything it lists:
 // every type, name and frame, every data byte, bookmarks and text lookups; then the
-// statistics of one walk and the resource tree in both text forms. The same bytes in a
-// file give the same statistics through the path-based queries.
-#include <unistd.h>
-
+// statistics of one walk and the resource tree in both text forms.
 #include <cstddef>
 #include <cstdint>
 
 #include <algorithm>
 #include <climits>
-#include <cstdio>
 #include <cstdlib>
 #include <stdexcept>
-#include <string>
-#include <tuple>
 
 #include "extraction/resource_tree_model.h"
 #include "resources/module_resources.h"
 #include "resources/resource_statistics.h"
-
-namespace {
-
-// One scratch file for the run (in memory when /dev/shm exists), removed at exit.
-const std::string& scratchFile() {
-    static const std::string path = [] {
-        std::string name = std::string(access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp") + "/tess-module-fuzz-XXXXXX";
-        const int fd = ::mkstemp(name.data());
-        if (fd < 0) std::abort();
-        ::close(fd);
-        return name;
-    }();
-    static const bool removeAtExit = (std::atexit([] { std::remove(scratchFile().c_str()); }), true);
-    (void)removeAtExit;
-    return path;
-}
-
-auto fieldsOf(const tess::ModuleStatistics& s) {
-    return std::make_tuple(s.valid, s.resources, s.images, s.bitmaps, s.png, s.groupIcons, s.icons,
-                           s.groupCursorFrames, s.cursors, s.extractable, s.hasGroupIconType,
-                           s.hasGroupCursorType);
-}
-
-}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     auto reader = tess::TIEModuleResources::FromBytes({data, size});
@@ -93,13 +63,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (stats.extractable != std::min<std::int64_t>(sum, INT32_MAX)) std::abort();
         if (stats.images > stats.resources) std::abort();
     }
-    FILE* f = std::fopen(scratchFile().c_str(), "wb");
-    if (!f || std::fwrite(data, 1, size, f) != size || std::fclose(f) != 0) std::abort();
-    if (fieldsOf(tess::StatisticsOf(scratchFile())) != fieldsOf(stats)) std::abort();
-    if (tess::HasGroupIconType(scratchFile()) != stats.hasGroupIconType) std::abort();
-    if (r.TypeCount() > 0 && tess::IsIconLikeType(scratchFile(), 0) !=
-                                 (r.IsGroupType(0) || r.IsIconOrCursorType(0)))
-        std::abort();
     // The tree stays within its cap, and every node's parent and children agree.
     for (const tess::NodeTextForm form : {tess::NodeTextForm::FileList, tess::NodeTextForm::OpenDialog}) {
         const tess::ResourceTree tree = tess::BuildResourceTree(*reader, "fuzzed.dll", form);

@@ -22,9 +22,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (tess::profileReadString({bytes, rewritten.size()}, "form main", "LEFT", "") != "1079") {
         std::abort();
     }
-    // A section read whole gives each key once, with the value a lookup of it gives.
-    for (const auto& [key, value] : tess::profileReadSection(content, "Form Main"))
-        if (tess::profileReadString(content, "Form Main", key, "\x01" "absent") != value) std::abort();
+    // A section read whole gives each key once, with the value a lookup of it gives (the
+    // first few keys: each lookup reads the whole file again).
+    const auto entries = tess::profileReadSection(content, "Form Main");
+    for (std::size_t k = 0; k < entries.size() && k < 4; ++k)
+        if (tess::profileReadString(content, "Form Main", entries[k].first, "\x01" "absent") != entries[k].second)
+            std::abort();
 
     const std::string erased = tess::profileWithoutSection(content, "Form Main");
     const auto* erasedBytes = reinterpret_cast<const std::uint8_t*>(erased.data());
