@@ -2,8 +2,6 @@
 // /dev/shm exists): Save All, which covers Save All Icons and Save All Group Icons, then
 // the first group icon alone. Every file the engine says it wrote must exist, nothing else
 // may be left behind, and each must read back with our own decoders, every frame.
-#include <unistd.h>
-
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -18,20 +16,11 @@
 #include "imaging/image_io.h"
 #include "platform/error.h"
 #include "resources/module_resources.h"
+#include "scratch_folder.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-const std::string& scratch() {
-    static const std::string folder = [] {
-        const fs::path base = fs::is_directory("/dev/shm") ? fs::path("/dev/shm") : fs::temp_directory_path();
-        std::string pattern = (base / "tess-fuzz-XXXXXX").string();
-        if (::mkdtemp(pattern.data()) == nullptr) std::abort();
-        return pattern + "/";
-    }();
-    return folder;
-}
 
 // Every frame of a written file decodes.
 void readsBack(const std::string& file) {
@@ -51,7 +40,7 @@ void readsBack(const std::string& file) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     auto reader = tess::TIEModuleResources::FromBytes({data, size});
-    const std::string root = scratch() + "root/";
+    const std::string root = tess::fuzz::scratchFolder() + "root/";
     fs::remove_all(root);
     tess::ExtractionLimits limits;
     limits.decode = tess::fuzz::smallLimits();

@@ -7,8 +7,6 @@
 //
 // Input: [writer] [width] [height] [depth] [flags] [quality] then pixel bytes (b, g, r,
 // cycled) and, with an alpha plane, alpha bytes after them.
-#include <unistd.h>
-
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -25,6 +23,7 @@
 #include "imaging/jpeg_codec.h"
 #include "imaging/png_codec.h"
 #include "platform/error.h"
+#include "scratch_folder.h"
 
 namespace {
 
@@ -118,21 +117,9 @@ void roundTripJpeg(const tess::Image& image, int quality) {
     decoded(tess::encodeJpeg(image, tess::TIOParamsVals{}, quality), tess::FormatCode::Jpeg, image);
 }
 
-// One scratch folder for the run (in memory when /dev/shm exists), removed at exit.
-const std::string& scratchIcon() {
-    static const std::string folder = [] {
-        std::string name = std::string(access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp") + "/tess-save-fuzz-XXXXXX";
-        if (::mkdtemp(name.data()) == nullptr) std::abort();
-        return name;
-    }();
-    static const std::string path = folder + "/f.ico";
-    static const bool removeAtExit = (std::atexit([] { std::filesystem::remove_all(folder); }), true);
-    (void)removeAtExit;
-    return path;
-}
-
 // The image at its own size and at a second size, each at a chosen bit count.
 void roundTripIcon(const tess::Image& image, const Input& choice) {
+    static const std::string scratchIcon = tess::fuzz::scratchFolder() + "f.ico";
     constexpr int kBitCounts[] = {0, 1, 4, 8, 24, 32, 2, 16};
     tess::TIOParamsVals params;
     params.icoSizes.fill(tess::IconSize{});
@@ -142,17 +129,17 @@ void roundTripIcon(const tess::Image& image, const Input& choice) {
     params.icoBitCounts[0] = kBitCounts[choice.at(2) % 8];
     params.icoBitCounts[1] = kBitCounts[choice.at(3) % 8];
     try {
-        tess::saveToFile(scratchIcon(), tess::FormatCode::Icon, image, params);
+        tess::saveToFile(scratchIcon, tess::FormatCode::Icon, image, params);
     } catch (const tess::Error&) {
         std::abort();  // a size this small always fits an icon
     }
-    const std::vector<std::uint8_t> bytes = tess::readFileBytes(scratchIcon());
+    const std::vector<std::uint8_t> bytes = tess::readFileBytes(scratchIcon);
     if (tess::CountIconFrames(bytes) != 2) std::abort();
     for (int k = 0; k < 2; ++k) {
         tess::Image frame;
         tess::TIOParamsVals read;
         read.imageIndex = k;
-        if (tess::loadFromFileBytes(scratchIcon(), bytes, frame, read) != tess::LoadResult::Loaded) std::abort();
+        if (tess::loadFromFileBytes(scratchIcon, bytes, frame, read) != tess::LoadResult::Loaded) std::abort();
         if (frame.width() != params.icoSizes[k].width || frame.height() != params.icoSizes[k].height)
             std::abort();
     }

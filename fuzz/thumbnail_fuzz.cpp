@@ -3,8 +3,6 @@
 // input gives a thumbnail or a clean refusal. The same bytes are also written to a file and
 // read in part as the program reads them (ThumbnailModule): the thumbnail must be the one
 // the whole bytes give.
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -13,28 +11,9 @@
 #include <string>
 
 #include "resources/module_resources.h"
+#include "scratch_folder.h"
 #include "thumbnailer/module_file.h"
 #include "thumbnailer/thumbnail.h"
-
-namespace {
-
-// One scratch file for the whole run, removed at exit.
-const std::string& scratchFile() {
-    static const std::string path = [] {
-        // In memory when /dev/shm exists: a disk file would be written back on every close.
-        std::string name = access("/dev/shm", W_OK) == 0 ? "/dev/shm/tess-thumbnail-fuzz-XXXXXX"
-                                                          : "/tmp/tess-thumbnail-fuzz-XXXXXX";
-        const int fd = ::mkstemp(name.data());
-        if (fd < 0) std::abort();
-        ::close(fd);
-        return name;
-    }();
-    static const bool removeAtExit = (std::atexit([] { std::remove(scratchFile().c_str()); }), true);
-    (void)removeAtExit;
-    return path;
-}
-
-}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const auto reader = tess::TIEModuleResources::FromBytes({data, size});
@@ -56,10 +35,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     // Read in part from a file, the thumbnail is the same.
     if (size == 0) return 0;
-    FILE* f = std::fopen(scratchFile().c_str(), "wb");
+    static const std::string scratchModule = tess::fuzz::scratchFolder() + "module.dll";
+    FILE* f = std::fopen(scratchModule.c_str(), "wb");
     if (!f) std::abort();
     if (std::fwrite(data, 1, size, f) != size || std::fclose(f) != 0) std::abort();
-    const tess::ThumbnailModule module(scratchFile(), 0);
+    const tess::ThumbnailModule module(scratchModule, 0);
     k = 0;
     for (const int thumbnailSize : {16, tess::kDefaultThumbnailSize}) {
         const tess::ThumbnailImage thumb = tess::MakeThumbnail(module.reader(), thumbnailSize);
