@@ -15,7 +15,7 @@
 
 #include "extraction/command_states.h"
 #include "extraction/start_arguments.h"
-#include "mainwindow/dialogs.h"
+#include "widgets/dialogs.h"
 
 class QAction;
 class QActionGroup;

@@ -15,11 +15,11 @@
 #include "app/program_files.h"
 #include "app/util_funcs.h"
 #include "extraction/start_arguments.h"
-#include "mainwindow/app_icon.h"
-#include "mainwindow/dialogs.h"
 #include "mainwindow/form_tessarine.h"
 #include "platform/paths.h"
 #include "platform/standard_output.h"
+#include "widgets/app_icon.h"
+#include "widgets/dialogs.h"
 
 namespace tess {
 

@@ -22,14 +22,14 @@
 #include "imaging/format_codes.h"
 #include "imaging/image_io.h"
 #include "mainwindow/form_tessarine.h"
-#include "mainwindow/path_shortening.h"
-#include "mainwindow/preview_view.h"
-#include "mainwindow/shell_views.h"
 #include "platform/error.h"
 #include "platform/file_queries.h"
 #include "platform/known_folders.h"
 #include "platform/paths.h"
 #include "resources/module_resources.h"
+#include "widgets/path_shortening.h"
+#include "widgets/preview_view.h"
+#include "widgets/shell_views.h"
 
 namespace tess {
 

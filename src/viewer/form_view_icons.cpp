@@ -24,16 +24,16 @@
 #include "iconfile/icon_codec.h"
 #include "imaging/file_io.h"
 #include "imaging/format_codes.h"
-#include "mainwindow/dialogs.h"
-#include "mainwindow/path_shortening.h"
-#include "mainwindow/preview_view.h"
-#include "mainwindow/shell_views.h"
-#include "mainwindow/zoom_list.h"
 #include "platform/error.h"
 #include "platform/file_queries.h"
 #include "platform/paths.h"
 #include "viewer/viewer_folders.h"
 #include "viewer/viewer_settings.h"
+#include "widgets/dialogs.h"
+#include "widgets/path_shortening.h"
+#include "widgets/preview_view.h"
+#include "widgets/shell_views.h"
+#include "widgets/zoom_list.h"
 
 namespace tess {
 

@@ -23,11 +23,11 @@
 #include "about/about_texts.h"
 #include "app/globals.h"
 #include "app/util_funcs.h"
-#include "mainwindow/dialogs.h"
 #include "mainwindow/form_tessarine.h"
-#include "support/scripted_dialogs.h"
 #include "support/scoped_env.h"
+#include "support/scripted_dialogs.h"
 #include "support/temp_dir.h"
+#include "widgets/dialogs.h"
 
 namespace tess {
 namespace {

@@ -10,8 +10,8 @@
 
 #include "imaging/image.h"
 #include "imaging/io_params.h"
-#include "mainwindow/dialogs.h"
 #include "platform/error.h"
+#include "widgets/dialogs.h"
 
 namespace tess::test {
 

@@ -29,18 +29,18 @@
 
 #include "app/util_funcs.h"
 #include "extraction/extraction_engine.h"
-#include "mainwindow/dialogs.h"
+#include "extraction/start_arguments.h"
 #include "mainwindow/form_tessarine.h"
-#include "mainwindow/preview_view.h"
-#include "mainwindow/shell_views.h"
 #include "platform/ini_file.h"
 #include "platform/known_folders.h"
 #include "support/module_builder.h"
 #include "support/resource_bytes.h"
-#include "extraction/start_arguments.h"
 #include "support/scoped_env.h"
 #include "support/scripted_dialogs.h"
 #include "support/temp_dir.h"
+#include "widgets/dialogs.h"
+#include "widgets/preview_view.h"
+#include "widgets/shell_views.h"
 
 namespace tess {
 namespace {

@@ -19,13 +19,13 @@
 
 #include "about/form_about.h"
 #include "app/util_funcs.h"
-#include "mainwindow/app_icon.h"
-#include "mainwindow/dialogs.h"
 #include "mainwindow/form_tessarine.h"
-#include "mainwindow/shell_views.h"
 #include "platform/known_folders.h"
 #include "platform/paths.h"
 #include "viewer/form_view_icons.h"
+#include "widgets/app_icon.h"
+#include "widgets/dialogs.h"
+#include "widgets/shell_views.h"
 
 namespace {
 

@@ -37,14 +37,10 @@
 #include <gtest/gtest.h>
 
 #include "app/util_funcs.h"
-#include "mainwindow/close_up_combo_box.h"
 #include "extraction/detail_texts.h"
-#include "mainwindow/dialogs.h"
 #include "extraction/name_routines.h"
 #include "extraction/start_arguments.h"
-#include "mainwindow/path_shortening.h"
-#include "mainwindow/preview_view.h"
-#include "mainwindow/shell_views.h"
+#include "mainwindow/close_up_combo_box.h"
 #include "platform/error.h"
 #include "platform/file_queries.h"
 #include "platform/file_replacement.h"
@@ -53,10 +49,14 @@
 #include "resources/module_resources.h"
 #include "support/module_builder.h"
 #include "support/resource_bytes.h"
-#include "support/windres_module.h"
-#include "support/temp_dir.h"
 #include "support/scoped_env.h"
 #include "support/scripted_dialogs.h"
+#include "support/temp_dir.h"
+#include "support/windres_module.h"
+#include "widgets/dialogs.h"
+#include "widgets/path_shortening.h"
+#include "widgets/preview_view.h"
+#include "widgets/shell_views.h"
 
 namespace tess {
 namespace {

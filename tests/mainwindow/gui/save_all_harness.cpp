@@ -17,9 +17,9 @@
 #include <string>
 
 #include "app/util_funcs.h"
-#include "mainwindow/dialogs.h"
 #include "mainwindow/form_tessarine.h"
-#include "mainwindow/shell_views.h"
+#include "widgets/dialogs.h"
+#include "widgets/shell_views.h"
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);

@@ -30,16 +30,16 @@
 #include "app/util_funcs.h"
 #include "imaging/image_io.h"
 #include "mainwindow/form_tessarine.h"
-#include "mainwindow/parameters_dialog.h"
-#include "mainwindow/path_shortening.h"
-#include "mainwindow/preview_view.h"
-#include "mainwindow/shell_views.h"
 #include "platform/known_folders.h"
+#include "support/resource_bytes.h"
 #include "support/scoped_env.h"
 #include "support/scripted_dialogs.h"
-#include "support/resource_bytes.h"
 #include "support/temp_dir.h"
 #include "support/windres_module.h"
+#include "widgets/parameters_dialog.h"
+#include "widgets/path_shortening.h"
+#include "widgets/preview_view.h"
+#include "widgets/shell_views.h"
 
 namespace tess {
 namespace {

@@ -1,4 +1,4 @@
-#include "mainwindow/preview_view.h"
+#include "widgets/preview_view.h"
 
 #include <algorithm>
 #include <cmath>
@@ -8,7 +8,7 @@
 #include <QScrollBar>
 
 #include "imaging/image_io.h"
-#include "mainwindow/image_to_qimage.h"
+#include "widgets/image_to_qimage.h"
 
 namespace tess {
 

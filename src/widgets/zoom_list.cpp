@@ -1,8 +1,8 @@
-#include "mainwindow/zoom_list.h"
+#include "widgets/zoom_list.h"
 
 #include <QComboBox>
 
-#include "mainwindow/preview_view.h"
+#include "widgets/preview_view.h"
 
 namespace tess {
 

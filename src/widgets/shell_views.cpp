@@ -1,4 +1,4 @@
-#include "mainwindow/shell_views.h"
+#include "widgets/shell_views.h"
 
 #include <QEvent>
 #include <QHeaderView>

@@ -1,11 +1,11 @@
-#include "mainwindow/app_icon.h"
+#include "widgets/app_icon.h"
 
 #include <QPixmap>
 
 #include "iconfile/icon_codec.h"
 #include "imaging/image_io.h"
-#include "mainwindow/image_to_qimage.h"
 #include "platform/error.h"
+#include "widgets/image_to_qimage.h"
 
 namespace tess {
 

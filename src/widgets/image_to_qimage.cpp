@@ -1,4 +1,4 @@
-#include "mainwindow/image_to_qimage.h"
+#include "widgets/image_to_qimage.h"
 
 #include "imaging/image.h"
 

@@ -1,5 +1,5 @@
 // Shortening paths to a pixel width: middle folders give way to "..." from the left.
-#include "mainwindow/path_shortening.h"
+#include "widgets/path_shortening.h"
 
 #include <QFont>
 #include <QFontMetrics>

@@ -1,5 +1,5 @@
 // The preview's screen image: 4 bytes per pixel, refused beyond the decode limits.
-#include "mainwindow/image_to_qimage.h"
+#include "widgets/image_to_qimage.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "mainwindow/dialogs.h"
+#include "widgets/dialogs.h"
 
 #include <QFileDialog>
 #include <QMessageBox>
@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "imaging/io_params.h"
-#include "mainwindow/parameters_dialog.h"
 #include "platform/paths.h"
+#include "widgets/parameters_dialog.h"
 
 namespace tess {
 

@@ -1,4 +1,4 @@
-#include "mainwindow/parameters_dialog.h"
+#include "widgets/parameters_dialog.h"
 
 #include <QBoxLayout>
 #include <QComboBox>
@@ -19,7 +19,7 @@
 #include "imaging/image_io.h"
 #include "imaging/jpeg_codec.h"
 #include "imaging/png_codec.h"
-#include "mainwindow/image_to_qimage.h"
+#include "widgets/image_to_qimage.h"
 
 namespace tess {
 

@@ -1,4 +1,4 @@
-#include "mainwindow/path_shortening.h"
+#include "widgets/path_shortening.h"
 
 #include <QFontMetrics>
 #include <QStringList>
