@@ -58,6 +58,8 @@ int NameMatch(std::string_view fileName, std::string_view folderName) {
         }
         std::swap(previous, current);
     }
+    // A run of one or two letters shared by chance says nothing, unless it is a whole name.
+    if (longest < 3 && longest < std::min(n, m)) return 0;
     return static_cast<int>(200 * longest / (n + m));
 }
 

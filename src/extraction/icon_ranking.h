@@ -29,7 +29,8 @@ struct IconCandidate {
 
 // How closely two names match, 0 (nothing in common) to 100 (equal): letters and digits
 // only, ignoring ASCII case and the file name's extension; twice the longest common run
-// over the sum of the lengths.
+// over the sum of the lengths; a common run shorter than 3 (and
+// not a whole name) counts as none.
 int NameMatch(std::string_view fileName, std::string_view folderName);
 
 // The candidate a scan record offers (its application icon), or nothing when it has none.
