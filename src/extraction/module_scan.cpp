@@ -145,15 +145,15 @@ std::string PixelDigest(const Image& image) {
     Image rgb = image;
     rgb.convertToBgr24();
     Sha256 sha;
-    std::vector<std::uint8_t> row(static_cast<std::size_t>(rgb.width()) * 4);
+    std::vector<std::uint8_t> row(static_cast<std::size_t>(rgb.width()) * 4, 255);
     for (int y = 0; y < rgb.height(); ++y) {
         const std::uint8_t* bgr = rgb.row(y);
-        for (int x = 0; x < rgb.width(); ++x) {
-            const auto at = static_cast<std::size_t>(x);
-            row[4 * at] = bgr[3 * at + 2];
-            row[4 * at + 1] = bgr[3 * at + 1];
-            row[4 * at + 2] = bgr[3 * at];
-            row[4 * at + 3] = rgb.alpha(x, y);
+        const std::uint8_t* alpha = rgb.hasAlpha() ? rgb.alphaRow(y) : nullptr;
+        for (std::size_t x = 0; x < static_cast<std::size_t>(rgb.width()); ++x) {
+            row[4 * x] = bgr[3 * x + 2];
+            row[4 * x + 1] = bgr[3 * x + 1];
+            row[4 * x + 2] = bgr[3 * x];
+            if (alpha != nullptr) row[4 * x + 3] = alpha[x];
         }
         sha.update(row);
     }
