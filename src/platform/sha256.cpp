@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#include <cpuid.h>
 #include <immintrin.h>
 #define TESS_SHA_X86 1
 #endif
@@ -122,7 +123,13 @@ Sha256::Sha256(Engine engine)
 
 bool Sha256::hardwareAvailable() {
 #ifdef TESS_SHA_X86
-    static const bool available = __builtin_cpu_supports("sha") && __builtin_cpu_supports("sse4.1");
+    // CPUID leaf 7 EBX bit 29: SHA extensions; leaf 1 ECX bit 19: SSE4.1 (asked directly:
+    // clang's __builtin_cpu_supports does not know "sha").
+    static const bool available = [] {
+        unsigned a = 0, b = 0, c = 0, d = 0;
+        if (__get_cpuid(1, &a, &b, &c, &d) == 0 || (c & (1u << 19)) == 0) return false;
+        return __get_cpuid_count(7, 0, &a, &b, &c, &d) != 0 && (b & (1u << 29)) != 0;
+    }();
     return available;
 #else
     return false;
