@@ -26,18 +26,26 @@ std::string groupName(const TIEModuleResources& reader, GroupIconRef group) {
     return id;
 }
 
-// Lists the icon's frames and, while the budget lasts, digests its largest frame.
+// Lists the icon's frames and, while the budget lasts, digests its largest frame. A group
+// whose largest frame would pass the budget gets no digest rather than the digest of a
+// smaller frame, so a digest always stands for the same frame of a picture.
 ScanGroupIcon groupRecord(std::string name, const IconFrames& icon, bool digest,
                           const ScanLimits& limits, std::uint64_t& pixelsLeft) {
     ScanGroupIcon group{std::move(name), icon.entries(), {}};
-    if (!digest || pixelsLeft == 0) return group;
-    DecodeLimits frameLimits = limits.frame;
-    frameLimits.maxPixels = std::min(frameLimits.maxPixels, pixelsLeft);
-    const ChosenFrame chosen = DecodeFrameForSize(icon, kLargestSize, frameLimits);
+    if (!digest || icon.entries().empty()) return group;
+    const IconFrameEntry& largest = icon.entries()[static_cast<std::size_t>(
+        FrameOrderForSize(icon.entries(), kLargestSize).front())];
+    const auto claimed = static_cast<std::uint64_t>(std::max(largest.width, 0)) *
+                         static_cast<std::uint64_t>(std::max(largest.height, 0));
+    if (claimed > pixelsLeft) {
+        pixelsLeft = 0;
+        return group;
+    }
+    const ChosenFrame chosen = DecodeFrameForSize(icon, kLargestSize, limits.frame);
     if (!chosen.image) return group;
     const auto pixels = static_cast<std::uint64_t>(chosen.image->width()) *
                         static_cast<std::uint64_t>(chosen.image->height());
-    pixelsLeft -= std::min(pixels, pixelsLeft);
+    pixelsLeft -= std::min(std::max(pixels, claimed), pixelsLeft);
     group.pixels = PixelDigest(*chosen.image);
     return group;
 }
