@@ -150,8 +150,13 @@ ScanRecord ScanFile(const std::string& path, bool digests, const ScanLimits& lim
 }
 
 std::string PixelDigest(const Image& image) {
-    Image rgb = image;
-    rgb.convertToBgr24();
+    // Decoded icon frames are 24-bit already; only a 1-bit one is copied to convert it.
+    std::optional<Image> converted;
+    if (image.format() != PixelFormat::Bgr24) {
+        converted = image;
+        converted->convertToBgr24();
+    }
+    const Image& rgb = converted ? *converted : image;
     Sha256 sha;
     std::vector<std::uint8_t> row(static_cast<std::size_t>(rgb.width()) * 4, 255);
     for (int y = 0; y < rgb.height(); ++y) {
