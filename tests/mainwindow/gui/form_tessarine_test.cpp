@@ -45,6 +45,7 @@
 #include "mainwindow/path_shortening.h"
 #include "mainwindow/preview_view.h"
 #include "mainwindow/shell_views.h"
+#include "platform/byte_source.h"
 #include "platform/error.h"
 #include "platform/file_queries.h"
 #include "platform/file_replacement.h"
@@ -472,21 +473,21 @@ TEST_F(FormTest, ScanFromTheFileListFillsTreeCountsPanelsAndCommands) {
     EXPECT_TRUE(form->ModuleResources && form->ModuleResources->IsValid());
 }
 
-TEST_F(FormTest, AClickReadsTheModuleTwiceAtMost) {
-    // One reading for every count, one for the tree's reader; a tree node then reads it
-    // once for the command states. Reading a large module a dozen times per click would
+TEST_F(FormTest, AClickOpensTheModuleOnce) {
+    // One opening serves every count and the tree's reader; a tree node then opens it once
+    // at most for the command states. Opening a large module a dozen times per click would
     // be felt.
     std::string module;
     auto form = scanFromList(module);
-    const std::uint64_t before = wholeFileReads();
+    const std::uint64_t before = fileByteSourceOpens();
     ASSERT_TRUE(form->ShellListView1->selectPath(form->ShellTreeView1->selectedFolder()));
     ASSERT_TRUE(form->ShellListView1->selectPath(module));
-    EXPECT_LE(wholeFileReads() - before, 2u);
+    EXPECT_EQ(fileByteSourceOpens() - before, 1u);
     QTreeWidgetItem* groupIcons = typeNode(*form, "GroupIcon");
     ASSERT_TRUE(groupIcons);
-    const std::uint64_t beforeNode = wholeFileReads();
+    const std::uint64_t beforeNode = fileByteSourceOpens();
     form->TreeView1->setCurrentItem(groupIcons->child(0)->child(0));
-    EXPECT_LE(wholeFileReads() - beforeNode, 1u);
+    EXPECT_LE(fileByteSourceOpens() - beforeNode, 1u);
 }
 
 TEST_F(FormTest, ScanShowsTheBusyCursorAndRestoresDrawing) {
