@@ -34,6 +34,13 @@ std::optional<Bytes> ModuleBytes::bytes(std::uint64_t offset, std::size_t length
     return Bytes(data, length);
 }
 
+std::optional<Bytes> ModuleBytes::blockAround(std::uint64_t offset, std::uint64_t& blockStart) {
+    if (offset >= m_size) return std::nullopt;
+    blockStart = offset - offset % kModuleBlockSize;
+    const auto length = static_cast<std::size_t>(std::min<std::uint64_t>(kModuleBlockSize, m_size - blockStart));
+    return bytes(blockStart, length);
+}
+
 std::optional<std::uint16_t> ModuleBytes::u16(std::uint64_t offset) {
     const std::optional<Bytes> b = bytes(offset, 2);
     return b ? readU16(*b, 0) : std::nullopt;

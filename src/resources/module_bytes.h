@@ -46,6 +46,10 @@ public:
     // The bytes [offset, offset + length), or nullopt: with `error` untouched when the range
     // does not lie inside the source, set to the reason when reading it failed.
     std::optional<Bytes> bytes(std::uint64_t offset, std::size_t length, std::string* error = nullptr);
+    // The whole block that holds `offset` (shorter at the end of the source), for a caller
+    // that reads many small fields near one another without asking for each; nullopt as
+    // for bytes().
+    std::optional<Bytes> blockAround(std::uint64_t offset, std::uint64_t& blockStart);
     std::optional<std::uint16_t> u16(std::uint64_t offset);
     std::optional<std::uint32_t> u32(std::uint64_t offset);
 

@@ -195,14 +195,27 @@ private:
         return enUs ? enUs : first;
     }
 
-    // The bytes at `offset` into the view, when they lie inside it and can be read.
+    // The bytes at `offset` into the view, when they lie inside it and can be read. The
+    // block read last serves most of a walk's small reads without asking the file.
     std::optional<Bytes> at(std::size_t offset, std::size_t length) {
         if (!rangeFits(m_view.size, offset, length)) return std::nullopt;
-        return m_file.bytes(m_view.offset + offset, length);
+        const std::uint64_t start = m_view.offset + offset;
+        if (start < m_blockStart || !rangeFits(m_block.size(), start - m_blockStart, length)) {
+            std::uint64_t blockStart = 0;
+            if (const auto block = m_file.blockAround(start, blockStart)) {
+                m_block = *block;
+                m_blockStart = blockStart;
+            }
+        }
+        if (start >= m_blockStart && rangeFits(m_block.size(), start - m_blockStart, length))
+            return m_block.subspan(static_cast<std::size_t>(start - m_blockStart), length);
+        return m_file.bytes(start, length);
     }
 
     ModuleBytes& m_file;
     FileSpan m_view;
+    Bytes m_block;  // the block around the last read, starting at file offset m_blockStart
+    std::uint64_t m_blockStart = 0;
     const PeImage& m_image;
     const ResourceWalkLimits& m_limits;
     OffsetSet m_visited;
