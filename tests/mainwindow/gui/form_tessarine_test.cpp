@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <deque>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -488,6 +489,33 @@ TEST_F(FormTest, AClickOpensTheModuleOnce) {
     const std::uint64_t beforeNode = fileByteSourceOpens();
     form->TreeView1->setCurrentItem(groupIcons->child(0)->child(0));
     EXPECT_LE(fileByteSourceOpens() - beforeNode, 1u);
+}
+
+// An installer's payload appended behind the image (sparse: no disk taken) changes neither
+// the counts nor the tree a click shows.
+TEST_F(FormTest, AClickOnAModuleWithGigabytesAppendedFillsCountsAndTree) {
+    std::string module;
+    auto form = scanFromList(module);
+    auto shown = [&] {
+        std::vector<std::string> texts;
+        for (QLabel* label : {form->NoResources1, form->NoImages1, form->NoBitmaps1, form->NoPNG1,
+                              form->NoGroupIcons1, form->NoIcons1, form->NoGroupCursors1, form->NoCursors1})
+            texts.push_back(str(label->text()));
+        for (int panel : {3, 4, 5, 6}) texts.push_back(str(form->panelText(panel)));
+        std::function<void(QTreeWidgetItem*, int)> walk = [&](QTreeWidgetItem* item, int depth) {
+            texts.push_back(std::string(static_cast<std::size_t>(depth), ' ') + str(item->text(0)));
+            for (int i = 0; i < item->childCount(); ++i) walk(item->child(i), depth + 1);
+        };
+        for (int i = 0; i < form->TreeView1->topLevelItemCount(); ++i) walk(form->TreeView1->topLevelItem(i), 0);
+        return texts;
+    };
+    const std::vector<std::string> bare = shown();
+    ASSERT_GT(bare.size(), 20u);
+    fs::resize_file(module, std::uint64_t{4} << 30);
+    ASSERT_TRUE(form->ShellListView1->selectPath(form->ShellTreeView1->selectedFolder()));
+    ASSERT_TRUE(form->ShellListView1->selectPath(module));
+    EXPECT_EQ(shown(), bare);
+    EXPECT_EQ(str(form->panelText(2)), FileSizeText(std::int64_t{4} << 30));
 }
 
 TEST_F(FormTest, ScanShowsTheBusyCursorAndRestoresDrawing) {
