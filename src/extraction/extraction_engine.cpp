@@ -95,10 +95,10 @@ std::vector<Decoded> decodeGroup(const TIEModuleResources& reader, GroupIconRef 
     std::vector<Decoded> frames;
     // A group directory listed but unreadable (the module shrank) is reported as such, not
     // as a group without frames.
-    std::string readError;
+    std::string directoryError;
     std::int32_t directorySize = 0;
-    if (!reader.ResourceData(group.type, group.name, directorySize, &readError) && !readError.empty()) {
-        skipped.push_back({std::string(kGroupIconType) + " " + std::to_string(number), readError});
+    if (!reader.ResourceData(group.type, group.name, directorySize, &directoryError) && !directoryError.empty()) {
+        skipped.push_back({std::string(kGroupIconType) + " " + std::to_string(number), directoryError});
         return frames;
     }
     const std::int32_t count = reader.FrameCount(group.type, group.name);
