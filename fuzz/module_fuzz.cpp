@@ -1,17 +1,22 @@
 // Feeds arbitrary bytes to the module resource reader and walks everything it lists:
 // every type, name and frame, every data byte, bookmarks and text lookups; then the
-// statistics of one walk and the resource tree in both text forms.
+// statistics of one walk and the resource tree in both text forms. The same bytes are read
+// again through a source that holds only their first part while claiming more: every
+// resource it gives is the one the whole bytes give, every other read says why it failed.
 #include <cstddef>
 #include <cstdint>
 
 #include <algorithm>
 #include <climits>
 #include <cstdlib>
+#include <cstring>
 #include <stdexcept>
+#include <string>
 
 #include "extraction/resource_tree_model.h"
 #include "resources/module_resources.h"
 #include "resources/resource_statistics.h"
+#include "short_source.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     auto reader = tess::TIEModuleResources::FromBytes({data, size});
@@ -73,6 +78,34 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             sink = sink + static_cast<std::uint32_t>(tess::CountChildrenAfter(tree, &node));
         }
         sink = sink + static_cast<std::uint32_t>(tess::CountChildrenOfSelection(tree, nullptr));
+    }
+
+    // A cut at three quarters of the input, past which reads come back short, and a claimed
+    // size twice the input's, which asks for bytes past its end.
+    const auto shrunk = tess::TIEModuleResources::FromSource(
+        std::make_unique<tess::fuzz::ShortSource>(std::span(data, size), size - size / 4, std::uint64_t{size} * 2));
+    if (shrunk->IsValid()) {
+        for (std::int32_t t = 0; t < shrunk->TypeCount(); ++t)
+            for (std::int32_t n = 0; n < shrunk->NameCount(t); ++n) {
+                std::int32_t length = 0;
+                std::string error;
+                const std::uint8_t* bytes = shrunk->ResourceData(t, n, length, &error);
+                if (!bytes) {
+                    if (length != 0) std::abort();
+                    continue;
+                }
+                if (!error.empty() || length <= 0) std::abort();
+                touch(bytes, length);
+                // Bytes it gives are input bytes at the same offset as the whole input's reader
+                // would find them when the listing agrees.
+                if (!r.IsValid() || t >= r.TypeCount() || n >= r.NameCount(t)) continue;
+                std::int32_t wholeLength = 0;
+                const std::uint8_t* whole = r.ResourceData(t, n, wholeLength);
+                if (whole && wholeLength == length && shrunk->TypeId(t) == r.TypeId(t) &&
+                    shrunk->NameId(t, n) == r.NameId(t, n) && std::memcmp(whole, bytes, static_cast<std::size_t>(length)) != 0)
+                    std::abort();
+            }
+        sink = sink + static_cast<std::uint32_t>(tess::StatisticsOf(*shrunk).resources);
     }
     return 0;
 }

@@ -1,8 +1,8 @@
 // Feeds arbitrary bytes to the thumbnailer as a module: the frame order of its first group
 // icon, then the thumbnail at a small and the default size, encoded as PNG in memory. Every
 // input gives a thumbnail or a clean refusal. The same bytes are also written to a file and
-// read in part as the program reads them (ThumbnailModule): the thumbnail must be the one
-// the whole bytes give.
+// read in part from it as the program reads them: the thumbnail must be the one the whole
+// bytes give.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -12,7 +12,6 @@
 
 #include "resources/module_resources.h"
 #include "scratch_folder.h"
-#include "thumbnailer/module_file.h"
 #include "thumbnailer/thumbnail.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -39,10 +38,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FILE* f = std::fopen(scratchModule.c_str(), "wb");
     if (!f) std::abort();
     if (std::fwrite(data, 1, size, f) != size || std::fclose(f) != 0) std::abort();
-    const tess::ThumbnailModule module(scratchModule, 0);
+    const tess::TIEModuleResources module(scratchModule);
     k = 0;
     for (const int thumbnailSize : {16, tess::kDefaultThumbnailSize}) {
-        const tess::ThumbnailImage thumb = tess::MakeThumbnail(module.reader(), thumbnailSize);
+        const tess::ThumbnailImage thumb = tess::MakeThumbnail(module, thumbnailSize);
         const tess::ThumbnailImage& expected = whole[k++];
         if (thumb.image.has_value() != expected.image.has_value() || thumb.reason != expected.reason ||
             !std::equal(thumb.png.begin(), thumb.png.end(), expected.png.begin(), expected.png.end()))

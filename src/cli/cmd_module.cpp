@@ -1,9 +1,7 @@
 // tessarine-cli stats and tree: a module's resource counts and its resource tree.
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstdio>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -88,27 +86,22 @@ std::optional<ModuleArgs> parseArgs(const char* command, const Args& args, const
     return parsed;
 }
 
-// The path in the form the file system takes, or nullopt (after a message) when it does
-// not name a readable file.
-std::optional<std::string> openableFile(const char* command, const std::string& module) {
+// The module opened once for the whole command, or nothing after saying why on stderr.
+std::unique_ptr<TIEModuleResources> openModule(const char* command, const std::string& module) {
     const std::string path = toNativePath(module);
     if (folderExists(path)) {
         std::fprintf(stderr, "tessarine-cli %s: %s: is a folder\n", command, module.c_str());
-        return std::nullopt;
+        return nullptr;
     }
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0) {
-        const int error = errno;
-        std::fprintf(stderr, "tessarine-cli %s: %s: %s\n", command, module.c_str(),
-                     systemErrorText(error).c_str());
-        return std::nullopt;
-    }
-    ::close(fd);
-    if (!fileExists(path)) {
+    auto reader = std::make_unique<TIEModuleResources>(path);
+    if (reader->Opened()) return reader;
+    // A FIFO or device is refused once opened without blocking, before anything is read.
+    if (reader->OpenError() == EINVAL)
         std::fprintf(stderr, "tessarine-cli %s: %s: not a regular file\n", command, module.c_str());
-        return std::nullopt;
-    }
-    return path;
+    else
+        std::fprintf(stderr, "tessarine-cli %s: %s: %s\n", command, module.c_str(),
+                     systemErrorText(reader->OpenError()).c_str());
+    return nullptr;
 }
 
 void reportInvalid(const char* command, const std::string& module) {
@@ -135,26 +128,28 @@ int runStats(const Args& args) {
         std::fputs(kStatsHelp, stdout);
         return 0;
     }
-    const std::optional<std::string> path = openableFile("stats", parsed->module);
-    if (!path) return 2;
+    const std::unique_ptr<TIEModuleResources> reader = openModule("stats", parsed->module);
+    if (!reader) return 2;
 
     struct Count {
         const char* label;
         const char* key;
         std::int32_t value;
     };
+    // Every count from one walk of one opening.
+    const ModuleStatistics stats = StatisticsOf(*reader);
     const Count counts[] = {
-        {"Resources", "resources", CountResources(*path)},
-        {"Images", "images", CountImages(*path)},
-        {"Bitmaps", "bitmaps", CountBitmaps(*path)},
-        {"PNG", "png", CountPngImages(*path)},
-        {"Group Icons", "groupIcons", CountGroupIcons(*path)},
-        {"Icons", "icons", CountIcons(*path)},
-        {"Group Cursors", "groupCursors", CountGroupCursorFrames(*path)},
-        {"Cursors", "cursors", CountCursors(*path)},
-        {"Extractable", "extractable", CountExtractable(*path)},
+        {"Resources", "resources", stats.resources},
+        {"Images", "images", stats.images},
+        {"Bitmaps", "bitmaps", stats.bitmaps},
+        {"PNG", "png", stats.png},
+        {"Group Icons", "groupIcons", stats.groupIcons},
+        {"Icons", "icons", stats.icons},
+        {"Group Cursors", "groupCursors", stats.groupCursorFrames},
+        {"Cursors", "cursors", stats.cursors},
+        {"Extractable", "extractable", stats.extractable},
     };
-    const bool valid = TIEModuleResources(*path).IsValid();
+    const bool valid = stats.valid;
 
     if (parsed->flag) {
         std::string json = "{";
@@ -180,10 +175,9 @@ int runTree(const Args& args) {
         std::fputs(kTreeHelp, stdout);
         return 0;
     }
-    const std::optional<std::string> path = openableFile("tree", parsed->module);
-    if (!path) return 2;
-
-    TIEModuleResources reader(*path);
+    const std::unique_ptr<TIEModuleResources> owned = openModule("tree", parsed->module);
+    if (!owned) return 2;
+    TIEModuleResources& reader = *owned;
     if (!reader.IsValid()) {
         reportInvalid("tree", parsed->module);
         return 1;

@@ -93,16 +93,25 @@ std::vector<Decoded> decodeGroup(const TIEModuleResources& reader, GroupIconRef 
                                  const ExtractionLimits& limits, std::atomic<std::uint64_t>& used,
                                  const std::string& file, std::vector<SkippedItem>& skipped) {
     std::vector<Decoded> frames;
+    // A group directory listed but unreadable (the module shrank) is reported as such, not
+    // as a group without frames.
+    std::string directoryError;
+    std::int32_t directorySize = 0;
+    if (!reader.ResourceData(group.type, group.name, directorySize, &directoryError) && !directoryError.empty()) {
+        skipped.push_back({std::string(kGroupIconType) + " " + std::to_string(number), directoryError});
+        return frames;
+    }
     const std::int32_t count = reader.FrameCount(group.type, group.name);
     std::uint64_t groupPixels = 0;
     for (std::int32_t f = 0; f < count; ++f) {
         std::int32_t size = 0;
-        const std::uint8_t* data = reader.FrameData(group.type, group.name, f, size);
+        std::string readError;
+        const std::uint8_t* data = reader.FrameData(group.type, group.name, f, size, &readError);
         Decoded frame;
         if (auto reason = decodeResource(data, size, FormatCode::Icon, limits.decode, frame)) {
             skipped.push_back({std::string(kGroupIconType) + " " + std::to_string(number) +
                                    " frame " + std::to_string(f + 1),
-                               *reason});
+                               readError.empty() ? *reason : readError});
             continue;
         }
         // Counted as they are decoded, so that a group naming one frame thousands of times
@@ -123,9 +132,10 @@ bool writeGroup(const std::vector<Decoded>& frames, const std::string& fileName,
                 std::vector<SkippedItem>& skipped) {
     if (frames.empty()) {
         // An icon file without images opens nowhere; a group whose frames are all missing
-        // or corrupt is reported rather than written empty.
-        skipped.push_back(
-            {std::string(kGroupIconType) + " " + std::to_string(number), "no frame decodes"});
+        // or corrupt is reported rather than written empty (once: an unreadable group is
+        // reported already).
+        const std::string what = std::string(kGroupIconType) + " " + std::to_string(number);
+        if (skipped.empty() || skipped.back().what != what) skipped.push_back({what, "no frame decodes"});
         return false;
     }
     std::vector<IconFrameSource> sources;
@@ -178,10 +188,12 @@ class Run {
             ItemOutcome outcome;
             const int number = base + i + 1;
             std::int32_t size = 0;
-            const std::uint8_t* data = m_reader.ResourceData(t, i, size);
+            std::string readError;  // the bytes are listed but could not be read
+            const std::uint8_t* data = m_reader.ResourceData(t, i, size, &readError);
             Decoded decoded;
             if (auto reason = decodeResource(data, size, code, m_limits.decode, decoded)) {
-                outcome.skipped.push_back({typeName + " " + std::to_string(number), *reason});
+                outcome.skipped.push_back({typeName + " " + std::to_string(number),
+                                           readError.empty() ? *reason : readError});
                 return outcome;
             }
             const int w = decoded.image.width(), h = decoded.image.height();

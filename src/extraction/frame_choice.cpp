@@ -49,9 +49,14 @@ ChosenFrame DecodeFrameForSize(const IconFrames& icon, int size, const DecodeLim
             chosen.reason.clear();
             return chosen;
         }
-        if (chosen.reason.empty())
-            chosen.reason = loadFailureText(
-                result == LoadResult::Loaded ? LoadResult::Corrupt : result, limits);
+        if (chosen.reason.empty()) {
+            const std::string& readError = icon.readError(frame);
+            chosen.reason = !readError.empty()
+                                ? readError
+                                : loadFailureText(
+                                      result == LoadResult::Loaded ? LoadResult::Corrupt : result,
+                                      limits);
+        }
     }
     if (chosen.reason.empty()) chosen.reason = "it has no frames";
     return chosen;

@@ -22,10 +22,12 @@ IconFrames IconFrames::OfGroup(const TIEModuleResources& reader, GroupIconRef gr
     const std::int32_t count = std::max(reader.FrameCount(group.type, group.name), 0);
     for (std::int32_t f = 0; f < count; ++f) {
         std::int32_t length = 0;
-        const std::uint8_t* data = reader.FrameData(group.type, group.name, f, length);
+        std::string readError;
+        const std::uint8_t* data = reader.FrameData(group.type, group.name, f, length, &readError);
         const Bytes bytes =
             data != nullptr && length > 0 ? Bytes(data, static_cast<std::size_t>(length)) : Bytes();
         icon.m_frames.push_back(bytes);
+        icon.m_readErrors.push_back(std::move(readError));
         icon.m_entries.push_back({reader.FrameWidth(group.type, group.name, f),
                                   reader.FrameHeight(group.type, group.name, f),
                                   reader.FrameBitCount(group.type, group.name, f),
@@ -48,6 +50,7 @@ std::optional<IconFrames> IconFrames::OfIconFile(Bytes fileBytes) {
         const std::uint32_t offset = *readU32(fileBytes, entry + 12);
         const Bytes bytes = subspan(fileBytes, offset, length).value_or(Bytes());
         icon.m_frames.push_back(bytes);
+        icon.m_readErrors.emplace_back();
         icon.m_entries.push_back({width == 0 ? 256 : width, height == 0 ? 256 : height,
                                   *readU16(fileBytes, entry + 6), isPngStream(bytes)});
     }
@@ -57,6 +60,12 @@ std::optional<IconFrames> IconFrames::OfIconFile(Bytes fileBytes) {
 Bytes IconFrames::frameBytes(std::int32_t frame) const {
     if (frame < 0 || static_cast<std::size_t>(frame) >= m_frames.size()) return {};
     return m_frames[static_cast<std::size_t>(frame)];
+}
+
+const std::string& IconFrames::readError(std::int32_t frame) const {
+    static const std::string kNone;
+    if (frame < 0 || static_cast<std::size_t>(frame) >= m_readErrors.size()) return kNone;
+    return m_readErrors[static_cast<std::size_t>(frame)];
 }
 
 LoadResult IconFrames::decode(std::int32_t frame, Image& image, const DecodeLimits& limits) const {

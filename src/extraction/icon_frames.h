@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "extraction/extraction_engine.h"
@@ -41,6 +42,9 @@ class IconFrames {
     const std::vector<IconFrameEntry>& entries() const { return m_entries; }
     // The stored bytes of a frame (empty when they are missing).
     Bytes frameBytes(std::int32_t frame) const;
+    // Why a frame's bytes could not be read from the module (the file changed or a read
+    // failed); empty when they were read or are simply missing.
+    const std::string& readError(std::int32_t frame) const;
     // Decodes one frame within `limits`.
     LoadResult decode(std::int32_t frame, Image& image, const DecodeLimits& limits) const;
 
@@ -48,6 +52,7 @@ class IconFrames {
     IconFrames() = default;
     std::vector<IconFrameEntry> m_entries;
     std::vector<Bytes> m_frames;
+    std::vector<std::string> m_readErrors;  // one per frame, empty when read
     Bytes m_file;  // the whole icon file; empty for a group icon
 };
 

@@ -681,10 +681,10 @@ void TFormTessarine::ScanModule(const std::string& path, ScanSource source) {
     RedrawSuspended previewFrozen(ImageEnView1->viewport());
     if (!fileExists(path)) return;
 
-    showCounts(path, source);
-
+    // One opening serves the counts and the tree.
     ModuleResources.reset();
     ModuleResources = std::make_unique<TIEModuleResources>(path);
+    showCounts(path, source);
     if (!ModuleResources->IsValid()) return;
     m_tree = std::make_unique<ResourceTree>(
         BuildResourceTree(*ModuleResources, path,
@@ -694,8 +694,8 @@ void TFormTessarine::ScanModule(const std::string& path, ScanSource source) {
 }
 
 void TFormTessarine::showCounts(const std::string& path, ScanSource source) {
-    // Every count from one reading of the module.
-    const ModuleStatistics stats = StatisticsOf(path);
+    // Every count from one walk of the module just opened.
+    const ModuleStatistics stats = StatisticsOf(*ModuleResources);
     const std::int32_t resources = stats.resources, images = stats.images, bitmaps = stats.bitmaps,
                        pngs = stats.png, groupIcons = stats.groupIcons, icons = stats.icons,
                        groupCursorFrames = stats.groupCursorFrames, cursors = stats.cursors;

@@ -8,8 +8,9 @@
 #include <unordered_map>
 #include <utility>
 
-#include "platform/file_queries.h"
+#include "platform/byte_source.h"
 #include "platform/paths.h"
+#include "resources/module_bytes.h"
 #include "resources/pe_image.h"
 #include "resources/resource_directory.h"
 
@@ -90,11 +91,12 @@ std::string TypeTextName(std::string_view identifierText) {
 }
 
 struct TIEModuleResources::Impl {
-    // The module's bytes, read whole when it is opened by name (empty when built over
-    // caller-owned bytes). A copy rather than a mapping: a mapped file that another
-    // process truncates raises SIGBUS on the next read of a lost page, and the resource
-    // pointers handed out are read much later by decoders on any thread.
-    std::vector<std::uint8_t> file;
+    // The module's bytes as far as they were read: read rather than mapped, since a mapped
+    // file that another process truncates raises SIGBUS on the next read of a lost page,
+    // and the resource pointers handed out are read much later by decoders on any thread.
+    // Null when the file could not be opened.
+    std::unique_ptr<ModuleBytes> file;
+    int openError = 0;
     bool valid = false;
     std::vector<ResourceTypeRecord> types;
     std::vector<std::string> typeNames;  // TypeName of each type, formed once
@@ -107,11 +109,18 @@ struct TIEModuleResources::Impl {
     FirstIndex cursorNames;
     std::vector<std::unique_ptr<TIEResourceBookmark>> bookmarks;
 
-    void open(Bytes bytes) {
-        const auto image = parsePeImage(bytes);
+    void open(std::unique_ptr<ByteSource> source) {
+        file = std::make_unique<ModuleBytes>(std::move(source));
+        if (file->size() == 0) return;
+        const auto image = parsePeImage(*file);
         if (!image) return;
         try {
-            types = readResourceTree(*image);
+            types = readResourceTree(*file, *image);
+            // A listing cut short by a failed read would be a wrong one.
+            if (!file->firstError().empty()) {
+                types.clear();
+                return;
+            }
             typeNames.reserve(types.size());
             // A string type keeps its string, even one spelled like an integer identifier.
             for (const ResourceTypeRecord& t : types)
@@ -201,29 +210,48 @@ struct TIEModuleResources::Impl {
                                     std::to_string(t.names.size()) + " names)");
         return t.names[static_cast<std::size_t>(index)];
     }
+
+    // The bytes of a listed resource, read when first asked for.
+    const std::uint8_t* data(const ResourceNameRecord& record, std::int32_t& size,
+                             std::string* readError) const {
+        if (!record.found || record.data.size == 0) return nullptr;
+        const std::optional<Bytes> bytes = file->bytes(record.data.offset, record.data.size, readError);
+        if (!bytes) return nullptr;
+        size = static_cast<std::int32_t>(record.data.size);
+        return bytes->data();
+    }
 };
+
+TIEModuleResources::TIEModuleResources() : m_impl(std::make_unique<Impl>()) {}
 
 TIEModuleResources::TIEModuleResources(const std::string& fileName) : m_impl(std::make_unique<Impl>()) {
     // Regular files only, opened without blocking: a FIFO or device named like a module
-    // is not a module. Anything unreadable or too large reads as no module.
-    FileReadResult read = readWholeFile(fileName, kMaxModuleFileBytes);
-    if (!read.ok || read.bytes.empty()) return;
-    m_impl->file = std::move(read.bytes);
-    m_impl->open(m_impl->file);
-}
-
-TIEModuleResources::TIEModuleResources(std::span<const std::uint8_t> bytes)
-    : m_impl(std::make_unique<Impl>()) {
-    m_impl->open(bytes);
+    // is not a module. Anything unreadable reads as no module.
+    std::unique_ptr<FileByteSource> source = FileByteSource::open(fileName, m_impl->openError);
+    if (source) m_impl->open(std::move(source));
 }
 
 std::unique_ptr<TIEModuleResources> TIEModuleResources::FromBytes(std::span<const std::uint8_t> bytes) {
-    return std::unique_ptr<TIEModuleResources>(new TIEModuleResources(bytes));
+    return FromSource(std::make_unique<MemoryByteSource>(bytes));
+}
+
+std::unique_ptr<TIEModuleResources> TIEModuleResources::FromSource(std::unique_ptr<ByteSource> source) {
+    std::unique_ptr<TIEModuleResources> reader(new TIEModuleResources());
+    reader->m_impl->open(std::move(source));
+    return reader;
 }
 
 TIEModuleResources::~TIEModuleResources() = default;
 
 bool TIEModuleResources::IsValid() const { return m_impl->valid; }
+
+bool TIEModuleResources::Opened() const { return m_impl->file != nullptr; }
+
+int TIEModuleResources::OpenError() const { return m_impl->openError; }
+
+std::uint64_t TIEModuleResources::FileSize() const { return m_impl->file ? m_impl->file->size() : 0; }
+
+std::uint64_t TIEModuleResources::BytesRead() const { return m_impl->file ? m_impl->file->bytesRead() : 0; }
 
 // An invalid instance has no types: TypeCount is 0, every type index is out of range,
 // FindType gives -1 and FindResourceData finds nothing.
@@ -265,22 +293,19 @@ bool TIEModuleResources::IsIconOrCursorType(std::int32_t type) const {
 // two string names differing only in case, cannot redirect the lookup to another
 // resource. A zero-sized resource has no first byte to point at: null with size 0.
 const std::uint8_t* TIEModuleResources::ResourceData(std::int32_t type, std::int32_t name,
-                                                     std::int32_t& size) const {
+                                                     std::int32_t& size, std::string* readError) const {
     size = 0;
-    const ResourceNameRecord& record = m_impl->name(type, name);
-    if (!record.found || record.data.empty()) return nullptr;
-    size = static_cast<std::int32_t>(record.data.size());
-    return record.data.data();
+    return m_impl->data(m_impl->name(type, name), size, readError);
 }
 
 const std::uint8_t* TIEModuleResources::FindResourceData(std::string_view typeText,
                                                          std::string_view nameText,
-                                                         std::int32_t& size) const {
+                                                         std::int32_t& size, std::string* readError) const {
     const std::int32_t type = FindType(typeText);
     const std::int32_t name = m_impl->findName(type, nameText);
     if (name < 0) return nullptr;
     std::int32_t found = 0;
-    const std::uint8_t* data = ResourceData(type, name, found);
+    const std::uint8_t* data = ResourceData(type, name, found, readError);
     if (data) size = found;
     return data;
 }
@@ -324,14 +349,14 @@ struct FrameEntry {
 };
 
 FrameEntry frameEntry(const TIEModuleResources& r, std::int32_t type, std::int32_t name,
-                             std::int32_t frame) {
+                      std::int32_t frame, std::string* readError = nullptr) {
     const std::string& typeName = r.TypeName(type);
     FrameEntry out;
     if (typeName == "GroupIcon") out.kind = GroupKind::Icon;
     else if (typeName == "GroupCursor") out.kind = GroupKind::Cursor;
     else return out;
     std::int32_t size = 0;
-    const std::uint8_t* data = r.ResourceData(type, name, size);
+    const std::uint8_t* data = r.ResourceData(type, name, size, readError);
     out.entry = groupEntry(data, size, frame);
     return out;
 }
@@ -373,13 +398,14 @@ std::string TIEModuleResources::FrameNameId(std::int32_t type, std::int32_t name
 }
 
 const std::uint8_t* TIEModuleResources::FrameData(std::int32_t type, std::int32_t name,
-                                                  std::int32_t frame, std::int32_t& size) const {
-    const FrameEntry f = frameEntry(*this, type, name, frame);
+                                                  std::int32_t frame, std::int32_t& size,
+                                                  std::string* readError) const {
+    const FrameEntry f = frameEntry(*this, type, name, frame, readError);
     // A type that is not a group has no frames: nothing, even when some "Cursor"
     // resource has an empty string name.
     if (!f.entry) return nullptr;
     const std::string image = integerIdText(*readU16(*f.entry, kEntryImageName));
-    return FindResourceData(f.kind == GroupKind::Icon ? "Icon" : "Cursor", image, size);
+    return FindResourceData(f.kind == GroupKind::Icon ? "Icon" : "Cursor", image, size, readError);
 }
 
 // Bookmarks are created on an invalid instance too; their data queries then raise the
@@ -390,10 +416,10 @@ TIEResourceBookmark* TIEModuleResources::AddBookmark(std::int32_t type, std::int
     return m_impl->bookmarks.back().get();
 }
 
-const std::uint8_t* TIEModuleResources::BookmarkData(const TIEResourceBookmark& bookmark,
-                                                     std::int32_t& size) const {
-    if (bookmark.FrameIndex < 0) return ResourceData(bookmark.TypeIndex, bookmark.NameIndex, size);
-    return FrameData(bookmark.TypeIndex, bookmark.NameIndex, bookmark.FrameIndex, size);
+const std::uint8_t* TIEModuleResources::BookmarkData(const TIEResourceBookmark& bookmark, std::int32_t& size,
+                                                     std::string* readError) const {
+    if (bookmark.FrameIndex < 0) return ResourceData(bookmark.TypeIndex, bookmark.NameIndex, size, readError);
+    return FrameData(bookmark.TypeIndex, bookmark.NameIndex, bookmark.FrameIndex, size, readError);
 }
 
 }  // namespace tess

@@ -26,38 +26,23 @@ constexpr std::size_t kSectionHeaderSize = 40;
 
 }  // namespace
 
-std::optional<PeHeaderSpan> peFileHeaderSpan(Bytes start) {
-    const auto lfanew = readU32(start, kLfanewOffset);
+std::optional<PeImage> parsePeImage(ModuleBytes& file) {
+    if (file.u16(0) != std::optional<std::uint16_t>(0x5A4D)) return std::nullopt;  // "MZ"
+    const auto lfanew = file.u32(kLfanewOffset);
     if (!lfanew) return std::nullopt;
-    return PeHeaderSpan{*lfanew, 4 + kCoffSize};
-}
-
-std::optional<std::uint64_t> peHeadersEnd(Bytes start) {
-    const auto span = peFileHeaderSpan(start);
-    if (!span || !rangeFits(start.size(), span->offset, span->length)) return std::nullopt;
-    const std::size_t coff = static_cast<std::size_t>(span->offset) + 4;
-    const std::uint16_t sectionCount = *readU16(start, coff + kCoffSectionCount);
-    const std::uint16_t optionalSize = *readU16(start, coff + kCoffOptionalSize);
-    return span->offset + span->length + optionalSize + std::uint64_t{sectionCount} * kSectionHeaderSize;
-}
-
-std::optional<PeImage> parsePeImage(Bytes file) {
-    if (readU16(file, 0) != std::optional<std::uint16_t>(0x5A4D)) return std::nullopt;  // "MZ"
-    const auto lfanew = readU32(file, kLfanewOffset);
-    if (!lfanew || !rangeFits(file.size(), *lfanew, 4 + kCoffSize)) return std::nullopt;
-    // "PE\0\0"; a 16-bit "NE" or "LE" executable stops here.
-    if (readU32(file, *lfanew) != std::optional<std::uint32_t>(0x00004550)) return std::nullopt;
-    const std::size_t coff = *lfanew + 4;
-    const std::uint16_t sectionCount = *readU16(file, coff + kCoffSectionCount);
-    const std::uint16_t optionalSize = *readU16(file, coff + kCoffOptionalSize);
-    const std::size_t optional = coff + kCoffSize;
-    const auto optionalBytes = subspan(file, optional, optionalSize);
+    // "PE\0\0" and the COFF header; a 16-bit "NE" or "LE" executable stops here.
+    const auto header = file.bytes(*lfanew, 4 + kCoffSize);
+    if (!header || readU32(*header, 0) != std::optional<std::uint32_t>(0x00004550)) return std::nullopt;
+    const std::uint16_t sectionCount = *readU16(*header, 4 + kCoffSectionCount);
+    const std::uint16_t optionalSize = *readU16(*header, 4 + kCoffOptionalSize);
+    const std::uint64_t optional = std::uint64_t{*lfanew} + 4 + kCoffSize;
+    const auto optionalBytes = file.bytes(optional, optionalSize);
     if (!optionalBytes) return std::nullopt;
     const auto magic = readU16(*optionalBytes, 0);
     if (magic != kMagicPe32 && magic != kMagicPe32Plus) return std::nullopt;
 
     PeImage image;
-    image.file = file;
+    image.fileSize = file.size();
     image.pe32Plus = magic == kMagicPe32Plus;
     const std::size_t rvaCountAt = image.pe32Plus ? kRvaCountPe32Plus : kRvaCountPe32;
     const std::size_t directoriesAt = image.pe32Plus ? kDirectoriesPe32Plus : kDirectoriesPe32;
@@ -72,40 +57,39 @@ std::optional<PeImage> parsePeImage(Bytes file) {
         image.resourceSize = *readU32(*optionalBytes, entry + 4);
     }
 
-    const std::size_t table = optional + optionalSize;
-    if (!rangeFits(file.size(), table, std::size_t{sectionCount} * kSectionHeaderSize))
-        return std::nullopt;
+    const auto table = file.bytes(optional + optionalSize, std::size_t{sectionCount} * kSectionHeaderSize);
+    if (!table) return std::nullopt;
     image.sections.reserve(sectionCount);
     for (std::size_t i = 0; i < sectionCount; ++i) {
-        const std::size_t at = table + i * kSectionHeaderSize;
+        const std::size_t at = i * kSectionHeaderSize;
         PeSection s;
-        s.virtualAddress = *readU32(file, at + 12);
-        s.rawSize = *readU32(file, at + 16);
-        s.rawOffset = *readU32(file, at + 20);
+        s.virtualAddress = *readU32(*table, at + 12);
+        s.rawSize = *readU32(*table, at + 16);
+        s.rawOffset = *readU32(*table, at + 20);
         // Raw data past the end of the file does not exist.
         if (s.rawOffset >= file.size()) s.rawSize = 0;
         else s.rawSize = static_cast<std::uint32_t>(
-                 std::min<std::size_t>(s.rawSize, file.size() - s.rawOffset));
+                 std::min<std::uint64_t>(s.rawSize, file.size() - s.rawOffset));
         image.sections.push_back(s);
     }
     return image;
 }
 
-std::optional<Bytes> mapRva(const PeImage& image, std::uint32_t rva, std::uint32_t size) {
+std::optional<FileSpan> mapRva(const PeImage& image, std::uint32_t rva, std::uint32_t size) {
     for (const PeSection& s : image.sections) {
         if (rva < s.virtualAddress || rva - s.virtualAddress >= s.rawSize) continue;
         const std::uint32_t within = rva - s.virtualAddress;
         if (size > s.rawSize - within) continue;
-        return image.file.subspan(std::size_t{s.rawOffset} + within, size);
+        return FileSpan{std::uint64_t{s.rawOffset} + within, size};
     }
     return std::nullopt;
 }
 
-std::optional<Bytes> mapRvaToSectionEnd(const PeImage& image, std::uint32_t rva) {
+std::optional<FileSpan> mapRvaToSectionEnd(const PeImage& image, std::uint32_t rva) {
     for (const PeSection& s : image.sections) {
         if (rva < s.virtualAddress || rva - s.virtualAddress >= s.rawSize) continue;
         const std::uint32_t within = rva - s.virtualAddress;
-        return image.file.subspan(std::size_t{s.rawOffset} + within, s.rawSize - within);
+        return FileSpan{std::uint64_t{s.rawOffset} + within, s.rawSize - within};
     }
     return std::nullopt;
 }

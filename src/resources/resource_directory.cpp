@@ -87,21 +87,22 @@ private:
     std::size_t m_size = 0;
 };
 
-// The entries of one directory, read in place; `count` entries fit in the view.
+// The entries of one directory, read in place; `count` entries fit in `entries`.
 struct Directory {
-    Bytes view;
-    std::size_t first;
+    Bytes entries;
     std::size_t count;
     std::size_t size() const { return count; }
     Entry operator[](std::size_t i) const {
-        return {*readU32(view, first + i * kEntrySize), *readU32(view, first + i * kEntrySize + 4)};
+        return {*readU32(entries, i * kEntrySize), *readU32(entries, i * kEntrySize + 4)};
     }
 };
 
 class Walker {
 public:
-    Walker(Bytes view, const PeImage& image, const ResourceWalkLimits& limits)
-        : m_view(view), m_image(image), m_limits(limits) {}
+    // `view`: the file span from the root directory to the end of its section, which every
+    // offset of the directory counts into.
+    Walker(ModuleBytes& file, FileSpan view, const PeImage& image, const ResourceWalkLimits& limits)
+        : m_file(file), m_view(view), m_image(image), m_limits(limits) {}
 
     // The entries of the directory at `offset`, fewer when the section ends first or the
     // entry budget runs out; nullopt when it was visited before, its header is cut, or the
@@ -109,15 +110,18 @@ public:
     std::optional<Directory> directory(std::uint32_t offset) {
         if (m_entriesRead == m_limits.maxEntries) return std::nullopt;
         if (!m_visited.insert(offset)) return std::nullopt;
-        const auto named = readU16(m_view, std::size_t{offset} + 12);
-        const auto ids = readU16(m_view, std::size_t{offset} + 14);
-        if (!named || !ids) return std::nullopt;
+        const auto header = at(offset, kDirectoryHeaderSize);
+        if (!header) return std::nullopt;
+        const std::uint16_t named = *readU16(*header, 12);
+        const std::uint16_t ids = *readU16(*header, 14);
         const std::size_t first = std::size_t{offset} + kDirectoryHeaderSize;
-        std::size_t count = std::size_t{*named} + *ids;
-        count = std::min(count, (m_view.size() - first) / kEntrySize);
+        std::size_t count = std::size_t{named} + ids;
+        count = std::min(count, (m_view.size - first) / kEntrySize);
         count = std::min(count, m_limits.maxEntries - m_entriesRead);
+        const auto entries = at(first, count * kEntrySize);
+        if (!entries) return std::nullopt;
         m_entriesRead += count;
-        return Directory{m_view, first, count};
+        return Directory{*entries, count};
     }
 
     // The id of an entry, or nullopt for a string that leaves the section or exceeds the
@@ -131,12 +135,13 @@ public:
             return out;
         }
         out.isString = true;
-        const std::size_t at = e.stringOffset();
-        const auto length = readU16(m_view, at);
-        if (!length) return std::nullopt;
-        const auto units = subspan(m_view, at + 2, std::size_t{*length} * 2);
+        const std::size_t offset = e.stringOffset();
+        const auto lengthBytes = at(offset, 2);
+        if (!lengthBytes) return std::nullopt;
+        const std::uint16_t length = *readU16(*lengthBytes, 0);
+        const auto units = at(offset + 2, std::size_t{length} * 2);
         if (!units) return std::nullopt;
-        const std::size_t kept = std::min<std::size_t>(*length, m_limits.maxNameUnits);
+        const std::size_t kept = std::min<std::size_t>(length, m_limits.maxNameUnits);
         std::string& text = out.text;
         for (std::size_t i = 0; i < kept; ++i) {
             char32_t u = *readU16(*units, 2 * i);
@@ -160,15 +165,16 @@ public:
     void resolveData(const Directory& languages, ResourceNameRecord& name) {
         const std::optional<Entry> chosen = chooseLanguage(languages);
         if (!chosen) return;
-        const auto rva = readU32(m_view, chosen->target);
-        const auto size = readU32(m_view, std::size_t{chosen->target} + 4);
-        if (!rva || !size || !rangeFits(m_view.size(), chosen->target, kDataEntrySize)) return;
+        const auto entry = at(chosen->target, kDataEntrySize);
+        if (!entry) return;
+        const std::uint32_t rva = *readU32(*entry, 0);
+        const std::uint32_t size = *readU32(*entry, 4);
         // Sizes are reported as 32-bit signed values.
-        if (*size > static_cast<std::uint32_t>(std::numeric_limits<std::int32_t>::max())) return;
-        const auto bytes = mapRva(m_image, *rva, *size);
-        if (!bytes) return;
+        if (size > static_cast<std::uint32_t>(std::numeric_limits<std::int32_t>::max())) return;
+        const auto span = mapRva(m_image, rva, size);
+        if (!span) return;
         name.found = true;
-        name.data = *bytes;
+        name.data = *span;
     }
 
 private:
@@ -189,7 +195,27 @@ private:
         return enUs ? enUs : first;
     }
 
-    Bytes m_view;
+    // The bytes at `offset` into the view, when they lie inside it and can be read. The
+    // block read last serves most of a walk's small reads without asking the file.
+    std::optional<Bytes> at(std::size_t offset, std::size_t length) {
+        if (!rangeFits(m_view.size, offset, length)) return std::nullopt;
+        const std::uint64_t start = m_view.offset + offset;
+        if (start < m_blockStart || !rangeFits(m_block.size(), start - m_blockStart, length)) {
+            std::uint64_t blockStart = 0;
+            if (const auto block = m_file.blockAround(start, blockStart)) {
+                m_block = *block;
+                m_blockStart = blockStart;
+            }
+        }
+        if (start >= m_blockStart && rangeFits(m_block.size(), start - m_blockStart, length))
+            return m_block.subspan(static_cast<std::size_t>(start - m_blockStart), length);
+        return m_file.bytes(start, length);
+    }
+
+    ModuleBytes& m_file;
+    FileSpan m_view;
+    Bytes m_block;  // the block around the last read, starting at file offset m_blockStart
+    std::uint64_t m_blockStart = 0;
     const PeImage& m_image;
     const ResourceWalkLimits& m_limits;
     OffsetSet m_visited;
@@ -215,13 +241,13 @@ bool ResourceId::idTextEquals(std::string_view other) const {
     return ec == std::errc() && other.substr(kIntPrefix.size()) == std::string_view(digits, end - digits);
 }
 
-std::vector<ResourceTypeRecord> readResourceTree(const PeImage& image,
+std::vector<ResourceTypeRecord> readResourceTree(ModuleBytes& file, const PeImage& image,
                                                  const ResourceWalkLimits& limits) {
     std::vector<ResourceTypeRecord> types;
     if (image.resourceRva == 0) return types;
     const auto view = mapRvaToSectionEnd(image, image.resourceRva);
     if (!view) return types;
-    Walker walker(*view, image, limits);
+    Walker walker(file, *view, image, limits);
     const auto root = walker.directory(0);
     if (!root) return types;
     for (std::size_t ti = 0; ti < root->size(); ++ti) {

@@ -27,7 +27,7 @@ struct ResourceId {
 struct ResourceNameRecord {
     ResourceId id;
     bool found = false;  // a language's data lies inside a section
-    Bytes data;          // the chosen language's bytes (empty for a zero-sized resource)
+    FileSpan data;       // where the chosen language's bytes lie (size 0 for a zero-sized resource)
 };
 
 struct ResourceTypeRecord {
@@ -45,8 +45,10 @@ struct ResourceWalkLimits {
 // Types and names in directory order. Malformed parts are left out: entries of the
 // wrong kind for their level, integer ids above 16 bits, directories already visited
 // (loops, shared subtrees: the first entry in walk order keeps them), string ids running
-// off the section, anything past the limits.
-std::vector<ResourceTypeRecord> readResourceTree(const PeImage& image,
+// off the section, anything past the limits. Directory tables are read from `file` as they
+// are walked; the resources' bytes are not read. A directory that cannot be read is left
+// out too: the caller tells a read failure by file.firstError().
+std::vector<ResourceTypeRecord> readResourceTree(ModuleBytes& file, const PeImage& image,
                                                  const ResourceWalkLimits& limits = {});
 
 // "INTRESOURCE:" followed by the decimal number.

@@ -15,7 +15,6 @@
 #include "platform/file_queries.h"
 #include "platform/file_replacement.h"
 #include "resources/module_resources.h"
-#include "thumbnailer/module_file.h"
 
 namespace tess {
 namespace {
@@ -76,6 +75,11 @@ ThumbnailImage MakeThumbnail(const TIEModuleResources& reader, int size) {
     if (!reader.IsValid()) return {std::nullopt, "not a Windows module", {}};
     const std::optional<GroupIconRef> group = GroupIconByNumber(reader, 1);
     if (!group) return {std::nullopt, "no group icon", {}};
+    std::string groupReadError;
+    std::int32_t groupSize = 0;
+    if (!reader.ResourceData(group->type, group->name, groupSize, &groupReadError) &&
+        !groupReadError.empty())
+        return {std::nullopt, groupReadError, {}};
     const IconFrames icon = IconFrames::OfGroup(reader, *group);
     if (icon.entries().empty()) return {std::nullopt, "its group icon has no frames", {}};
     ChosenFrame chosen = DecodeFrameForSize(icon, size, kThumbnailDecodeLimits);
@@ -119,12 +123,12 @@ ThumbnailResult WriteThumbnail(const TIEModuleResources& reader, std::string_vie
 }
 
 ThumbnailResult WriteThumbnailOfFile(const std::string& inputPath, int size, const std::string& outputPath) {
-    const ThumbnailModule module(inputPath);
-    if (module.tooLarge())
-        return {ThumbnailOutcome::Refused, quotedName(inputPath) + ": too large for a thumbnail (more than " +
-                                               std::to_string(kThumbnailMaxReadBytes >> 20) + " MiB to read)"};
-    if (!module.readable()) return {ThumbnailOutcome::Refused, quotedName(inputPath) + ": not a readable file"};
-    return WriteThumbnail(module.reader(), inputPath, size, outputPath);
+    // Read in part whatever the file's size: the headers, the directory tables and the
+    // first group icon with its frames.
+    const TIEModuleResources reader(inputPath);
+    if (!reader.Opened() || reader.FileSize() == 0)
+        return {ThumbnailOutcome::Refused, quotedName(inputPath) + ": not a readable file"};
+    return WriteThumbnail(reader, inputPath, size, outputPath);
 }
 
 std::optional<std::string> LocalPathOfArgument(std::string_view argument) {

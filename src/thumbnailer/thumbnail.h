@@ -2,8 +2,8 @@
 // group icon in resource-directory order), the frame of it that best serves the requested
 // size (FrameOrderForSize), scaled down to fit when larger, written as a PNG by replacement.
 //
-// Trust: the module is untrusted and read only through TIEModuleResources (bounds-checked)
-// over the parts ThumbnailModule reads (regular files, at most kThumbnailMaxReadBytes); the frame is decoded by the icon codec within
+// Trust: the module is untrusted and read only through TIEModuleResources (bounds-checked,
+// regular files of any size read in part); the frame is decoded by the icon codec within
 // kThumbnailDecodeLimits, measured from its header before anything is allocated. A module
 // without a group icon, a file that is not a module, or a frame that does not decode gives
 // ThumbnailOutcome::Refused and writes nothing; an output that cannot be written gives
@@ -69,8 +69,8 @@ std::vector<std::uint8_t> ThumbnailPng(const Image& image);
 // `inputName` names the module in messages.
 ThumbnailResult WriteThumbnail(const TIEModuleResources& reader, std::string_view inputName, int size,
                                const std::string& outputPath);
-// The same for the module file at `inputPath`, read through ThumbnailModule (its headers,
-// resource section and first group icon only, when it is larger than 1 MiB).
+// The same for the module file at `inputPath`, opened once; only its headers, directory
+// tables and first group icon are read.
 ThumbnailResult WriteThumbnailOfFile(const std::string& inputPath, int size, const std::string& outputPath);
 
 // A local path from a command-line argument: a path is taken as it is; a "file:" URI

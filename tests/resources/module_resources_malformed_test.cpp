@@ -391,7 +391,8 @@ TEST(GroupFrames, NamesBeyondTheFoundGroupTypeGiveZeroFrames) {
 TEST(WalkLimits, StopTheListsWhereTheBudgetRunsOut) {
     // Root: 2 types. "PNG": 2 string names; RCData: 1 name; each name 1 language.
     const PeFile pe = PeWriter().add("PNG", "AB", {1}).add("PNG", "CD", {2}).add(test::kRtRcData, 1, {3}).build();
-    const auto image = parsePeImage(pe.bytes);
+    ModuleBytes file(std::make_unique<MemoryByteSource>(pe.bytes));
+    const auto image = parsePeImage(file);
     ASSERT_TRUE(image);
     struct Case {
         ResourceWalkLimits limits;
@@ -411,13 +412,13 @@ TEST(WalkLimits, StopTheListsWhereTheBudgetRunsOut) {
         {{100, 1, 1 << 20}, 2, 2},    // names cut to one unit
     };
     for (const Case& c : cases) {
-        const auto types = readResourceTree(*image, c.limits);
+        const auto types = readResourceTree(file, *image, c.limits);
         ASSERT_EQ(types.size(), c.types) << c.limits.maxEntries << " " << c.limits.maxTextBytes;
         if (!types.empty()) {
             EXPECT_EQ(types[0].names.size(), c.firstTypeNames) << c.limits.maxEntries << " " << c.limits.maxTextBytes;
         }
     }
-    const auto cut = readResourceTree(*image, {100, 1, 1 << 20});
+    const auto cut = readResourceTree(file, *image, {100, 1, 1 << 20});
     EXPECT_EQ(cut[0].id.text, "P");
     EXPECT_EQ(cut[0].names[1].id.text, "C");
 }

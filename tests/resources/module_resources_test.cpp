@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <stdexcept>
 
+#include "resources/module_bytes.h"
 #include "resources/module_resources.h"
 #include "support/module_builder.h"
 #include "support/windres_module.h"
@@ -516,7 +517,10 @@ TEST(SpecialFile, AFifoNamedLikeAModuleIsNotAModuleAndDoesNotBlock) {
         ::testing::ExitedWithCode(0), "");
 }
 
-TEST(SpecialFile, AModuleTruncatedAfterOpeningIsStillReadWhole) {
+// The bytes read before the cut stay as they were read; every read after it fails and says
+// so, and no byte is made up for what the file no longer holds (nor does a lost page of a
+// mapping raise a signal).
+TEST(SpecialFile, AModuleTruncatedAfterOpeningFailsTheReadsPastTheCut) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     TempDir dir;
     ModuleBuilder builder;
@@ -524,7 +528,7 @@ TEST(SpecialFile, AModuleTruncatedAfterOpeningIsStillReadWhole) {
     for (int g = 1; g <= 8; ++g) builder.addGroupIcon(g, frames);
     for (int b = 1; b <= 8; ++b) builder.addBitmap(b, 64, 64, 24);
     const std::string path = builder.writeTo(dir, "m.dll").string();
-    ASSERT_GT(std::filesystem::file_size(path), 64u * 1024u);
+    ASSERT_GT(std::filesystem::file_size(path), 2 * kModuleBlockSize);
     EXPECT_EXIT(
         {
             ::alarm(20);
@@ -532,23 +536,18 @@ TEST(SpecialFile, AModuleTruncatedAfterOpeningIsStillReadWhole) {
             if (!reader.IsValid()) std::exit(2);
             // Another process cuts the file to nothing while the reader holds it.
             if (::truncate(path.c_str(), 0) != 0) std::exit(3);
-            std::uint64_t sum = 0;
-            std::int64_t bytes = 0;
-            auto touch = [&](const std::uint8_t* data, const std::int32_t& size) {
-                for (std::int32_t i = 0; data != nullptr && i < size; ++i) sum += data[i];
-                bytes += size;
-            };
+            int failed = 0;
             for (std::int32_t t = 0; t < reader.TypeCount(); ++t) {
                 for (std::int32_t n = 0; n < reader.NameCount(t); ++n) {
                     std::int32_t size = 0;
-                    touch(reader.ResourceData(t, n, size), size);
-                    for (std::int32_t f = 0; f < reader.FrameCount(t, n); ++f) {
-                        size = 0;
-                        touch(reader.FrameData(t, n, f, size), size);
-                    }
+                    std::string error;
+                    const std::uint8_t* data = reader.ResourceData(t, n, size, &error);
+                    if (!data && error != kModuleChangedText) std::exit(4);
+                    if (data && (size <= 0 || !error.empty())) std::exit(5);
+                    failed += data == nullptr;
                 }
             }
-            std::exit(bytes > 64 * 1024 && sum > 0 ? 0 : 4);
+            std::exit(failed > 0 ? 0 : 6);
         },
         ::testing::ExitedWithCode(0), "");
 }

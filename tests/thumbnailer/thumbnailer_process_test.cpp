@@ -81,8 +81,6 @@ TEST_F(ThumbnailerProcess, BadInputExitsOneWithOneLineAndNoFile) {
     hostile.add(3, 1, test::ByteVec(300, 0xEE));
     hostile.writeTo(dir, "in/hostile.dll");
     ASSERT_EQ(::mkfifo(dir.str("in/fifo.exe").c_str(), 0600), 0);
-    // A 2 GiB file (sparse: it takes no disk) is refused from its size alone.
-    ASSERT_EQ(::truncate(std::string(iconModule().writeTo(dir, "in/huge.exe")).c_str(), off_t{2} << 30), 0);
 
     struct Case {
         const char* input;
@@ -96,7 +94,6 @@ TEST_F(ThumbnailerProcess, BadInputExitsOneWithOneLineAndNoFile) {
         {"hostile.dll", "its icon does not decode: corrupt image"},
         {"fifo.exe", "not a readable file"},  // refused without blocking
         {"missing.exe", "not a readable file"},
-        {"huge.exe", "too large for a thumbnail (more than 128 MiB to read)"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.input);
@@ -109,6 +106,18 @@ TEST_F(ThumbnailerProcess, BadInputExitsOneWithOneLineAndNoFile) {
         EXPECT_TRUE(r.out.empty());
         EXPECT_TRUE(test::folderEntries(dir.file("out")).empty());
     }
+}
+
+// A module with gigabytes of payload appended behind its image (sparse: it takes no disk),
+// as installers carry them: the thumbnail is the bare module's, byte for byte.
+TEST_F(ThumbnailerProcess, AppendedPayloadOfGigabytesGivesTheBareModulesThumbnail) {
+    const std::string bare = iconModule().writeTo(dir, "bare.exe").string();
+    const std::string padded = iconModule().writeTo(dir, "padded.exe").string();
+    ASSERT_EQ(::truncate(padded.c_str(), off_t{5} << 30), 0);
+    ASSERT_EQ(run({"-s", "48", bare, dir.str("bare.png")}).status, 0);
+    const RunResult r = run({"-s", "48", padded, dir.str("padded.png")});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(test::readFile(dir.file("padded.png")), test::readFile(dir.file("bare.png")));
 }
 
 TEST_F(ThumbnailerProcess, UnwritableOutputExitsTwoAndLeavesNothing) {

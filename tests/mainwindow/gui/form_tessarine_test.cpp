@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <deque>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -41,6 +42,7 @@
 #include "extraction/name_routines.h"
 #include "extraction/start_arguments.h"
 #include "mainwindow/close_up_combo_box.h"
+#include "platform/byte_source.h"
 #include "platform/error.h"
 #include "platform/file_queries.h"
 #include "platform/file_replacement.h"
@@ -472,21 +474,48 @@ TEST_F(FormTest, ScanFromTheFileListFillsTreeCountsPanelsAndCommands) {
     EXPECT_TRUE(form->ModuleResources && form->ModuleResources->IsValid());
 }
 
-TEST_F(FormTest, AClickReadsTheModuleTwiceAtMost) {
-    // One reading for every count, one for the tree's reader; a tree node then reads it
-    // once for the command states. Reading a large module a dozen times per click would
+TEST_F(FormTest, AClickOpensTheModuleOnce) {
+    // One opening serves every count and the tree's reader; a tree node then opens it once
+    // at most for the command states. Opening a large module a dozen times per click would
     // be felt.
     std::string module;
     auto form = scanFromList(module);
-    const std::uint64_t before = wholeFileReads();
+    const std::uint64_t before = fileByteSourceOpens();
     ASSERT_TRUE(form->ShellListView1->selectPath(form->ShellTreeView1->selectedFolder()));
     ASSERT_TRUE(form->ShellListView1->selectPath(module));
-    EXPECT_LE(wholeFileReads() - before, 2u);
+    EXPECT_EQ(fileByteSourceOpens() - before, 1u);
     QTreeWidgetItem* groupIcons = typeNode(*form, "GroupIcon");
     ASSERT_TRUE(groupIcons);
-    const std::uint64_t beforeNode = wholeFileReads();
+    const std::uint64_t beforeNode = fileByteSourceOpens();
     form->TreeView1->setCurrentItem(groupIcons->child(0)->child(0));
-    EXPECT_LE(wholeFileReads() - beforeNode, 1u);
+    EXPECT_LE(fileByteSourceOpens() - beforeNode, 1u);
+}
+
+// An installer's payload appended behind the image (sparse: no disk taken) changes neither
+// the counts nor the tree a click shows.
+TEST_F(FormTest, AClickOnAModuleWithGigabytesAppendedFillsCountsAndTree) {
+    std::string module;
+    auto form = scanFromList(module);
+    auto shown = [&] {
+        std::vector<std::string> texts;
+        for (QLabel* label : {form->NoResources1, form->NoImages1, form->NoBitmaps1, form->NoPNG1,
+                              form->NoGroupIcons1, form->NoIcons1, form->NoGroupCursors1, form->NoCursors1})
+            texts.push_back(str(label->text()));
+        for (int panel : {3, 4, 5, 6}) texts.push_back(str(form->panelText(panel)));
+        std::function<void(QTreeWidgetItem*, int)> walk = [&](QTreeWidgetItem* item, int depth) {
+            texts.push_back(std::string(static_cast<std::size_t>(depth), ' ') + str(item->text(0)));
+            for (int i = 0; i < item->childCount(); ++i) walk(item->child(i), depth + 1);
+        };
+        for (int i = 0; i < form->TreeView1->topLevelItemCount(); ++i) walk(form->TreeView1->topLevelItem(i), 0);
+        return texts;
+    };
+    const std::vector<std::string> bare = shown();
+    ASSERT_GT(bare.size(), 20u);
+    fs::resize_file(module, std::uint64_t{4} << 30);
+    ASSERT_TRUE(form->ShellListView1->selectPath(form->ShellTreeView1->selectedFolder()));
+    ASSERT_TRUE(form->ShellListView1->selectPath(module));
+    EXPECT_EQ(shown(), bare);
+    EXPECT_EQ(str(form->panelText(2)), FileSizeText(std::int64_t{4} << 30));
 }
 
 TEST_F(FormTest, ScanShowsTheBusyCursorAndRestoresDrawing) {

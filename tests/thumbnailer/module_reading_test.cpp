@@ -1,12 +1,13 @@
-// ThumbnailModule: a module read in part (headers, resource section) gives the thumbnail a
-// reader of the whole file gives, reading less; a group icon outside the parts read makes it
-// read the whole file; what is not a readable regular file is refused.
+// The thumbnailer's module, read in part from its file: the thumbnail a reader of the whole
+// bytes gives, reading less; a frame in a section of its own is read too; a sparse file whose
+// headers lie at its far end is not read up to them; what is not a readable regular file is
+// refused.
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdint>
 #include <filesystem>
-#include <limits>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -17,7 +18,7 @@
 #include "support/module_builder.h"
 #include "support/resource_bytes.h"
 #include "support/temp_dir.h"
-#include "thumbnailer/module_file.h"
+#include "platform/byte_source.h"
 #include "thumbnailer/thumbnail.h"
 
 namespace tess {
@@ -26,8 +27,6 @@ namespace {
 namespace fs = std::filesystem;
 using test::FrameSpec;
 using test::TempDir;
-
-constexpr std::size_t kAlwaysWhole = std::numeric_limits<std::size_t>::max();
 
 // The thumbnails of one module at a few sizes, as RGBA bytes and the PNG stream kept.
 std::vector<std::vector<std::uint8_t>> thumbnailsOf(const TIEModuleResources& reader) {
@@ -40,7 +39,7 @@ std::vector<std::vector<std::uint8_t>> thumbnailsOf(const TIEModuleResources& re
     return out;
 }
 
-TEST(ThumbnailModule, PartsReadGiveTheWholeFilesThumbnail) {
+TEST(ModuleReading, PartsReadGiveTheWholeBytesThumbnail) {
     TempDir dir;
     test::ModuleBuilder b;
     b.addBitmap(1, 200, 200, 24);  // bytes outside the group icon, in the resource section
@@ -53,25 +52,22 @@ TEST(ThumbnailModule, PartsReadGiveTheWholeFilesThumbnail) {
     }
     for (const std::string& module : modules) {
         SCOPED_TRACE(module);
-        const ThumbnailModule parts(module, 0);
-        const ThumbnailModule whole(module, kAlwaysWhole);
-        ASSERT_TRUE(parts.readable());
-        ASSERT_TRUE(whole.readable());
-        EXPECT_FALSE(parts.readWhole());
-        EXPECT_TRUE(whole.readWhole());
-        EXPECT_EQ(whole.bytesRead(), fs::file_size(module));
+        const std::vector<std::uint8_t> bytes = test::readFile(module);
+        const auto whole = TIEModuleResources::FromBytes(bytes);
+        const TIEModuleResources parts(module);
+        ASSERT_TRUE(parts.IsValid());
+        const auto expected = thumbnailsOf(*whole);
+        ASSERT_FALSE(expected[0].empty());
+        EXPECT_EQ(thumbnailsOf(parts), expected);
         // The built module is its resource section; Wine's modules hold code besides.
         if (module != modules.front()) {
-            EXPECT_LT(parts.bytesRead(), whole.bytesRead());
+            EXPECT_LT(parts.BytesRead(), bytes.size() / 2);
         }
-        const auto expected = thumbnailsOf(whole.reader());
-        ASSERT_FALSE(expected[0].empty());
-        EXPECT_EQ(thumbnailsOf(parts.reader()), expected);
     }
 }
 
 // The group icon's second frame moved behind the resource section, into a section of its own.
-TEST(ThumbnailModule, GroupIconOutsideThePartsReadReadsTheWholeFile) {
+TEST(ModuleReading, FrameInASectionOfItsOwnIsReadToo) {
     TempDir dir;
     test::ModuleBuilder b;
     b.addGroupIcon(1, {FrameSpec{16, 16, 32, 0xFF00FF00}, FrameSpec{32, 32, 32, 0xFFFF0000}});
@@ -100,54 +96,60 @@ TEST(ThumbnailModule, GroupIconOutsideThePartsReadReadsTheWholeFile) {
     file.put32(dataEntry, movedRva);
     file.writeTo(dir.file("moved.dll"));
 
-    const ThumbnailModule module(dir.str("moved.dll"), 0);
-    ASSERT_TRUE(module.readable());
-    EXPECT_TRUE(module.readWhole());
-    const ThumbnailImage thumb = MakeThumbnail(module.reader(), 32);
+    const TIEModuleResources module(dir.str("moved.dll"));
+    ASSERT_TRUE(module.IsValid());
+    const ThumbnailImage thumb = MakeThumbnail(module, 32);
     ASSERT_TRUE(thumb.image) << thumb.reason;
     EXPECT_EQ(thumb.image->width(), 32);
     EXPECT_EQ(thumb.image->pixel(3, 3), (Rgb{0x00, 0x00, 0xFF}));
 }
 
-// Past the read limit nothing is read: a resource section larger than the limit, or a whole
-// file to read (small, or with its group icon outside the parts read) larger than it.
-TEST(ThumbnailModule, ReadLimitRefusesBeforeReading) {
+// A sparse 1 GiB file whose PE header lies 4 KB before its end, its COFF header naming
+// 65,535 sections: the file is read where the headers are, never over the empty span.
+TEST(ModuleReading, HeadersAtTheFarEndOfASparseFileAreReadAlone) {
     TempDir dir;
-    test::ModuleBuilder b;
-    b.addBitmap(1, 300, 300, 24);  // 270 KB of resource section
-    b.addGroupIcon(1, {FrameSpec{16, 16, 32}});
-    const std::string module = b.writeTo(dir, "big.dll").string();
-    const std::size_t size = fs::file_size(module);
-    struct Case {
-        std::size_t wholeReadBelow, maxRead;
-        bool tooLarge;
-    };
-    const Case cases[] = {
-        {0, 100000, true},              // the section is larger
-        {kAlwaysWhole, size - 1, true}, // the whole file is larger
-        {kAlwaysWhole, size, false},
-        {0, size, false},
-    };
-    for (const Case& c : cases) {
-        const ThumbnailModule m(module, c.wholeReadBelow, c.maxRead);
-        EXPECT_EQ(m.tooLarge(), c.tooLarge) << c.wholeReadBelow << " " << c.maxRead;
-        EXPECT_EQ(m.readable(), !c.tooLarge);
-        EXPECT_EQ(m.reader().IsValid(), !c.tooLarge);
-        if (c.tooLarge) {
-            EXPECT_LE(m.bytesRead(), 4096u + 24u);  // the headers at most
-        }
+    const std::uint64_t size = std::uint64_t{1} << 30;
+    const std::uint32_t lfanew = static_cast<std::uint32_t>(size - 4096);
+    const std::string module = dir.str("sparse.dll");
+    {
+        std::ofstream out(module, std::ios::binary);
+        std::vector<char> dos(64, 0);
+        dos[0] = 'M';
+        dos[1] = 'Z';
+        for (int i = 0; i < 4; ++i) dos[0x3C + i] = static_cast<char>(lfanew >> (8 * i));
+        out.write(dos.data(), static_cast<std::streamsize>(dos.size()));
+        out.seekp(lfanew);
+        // "PE\0\0", machine, section count 0xFFFF, ..., optional header size 0xF0.
+        const char pe[24] = {'P', 'E', 0, 0, 0x64, static_cast<char>(0x86), static_cast<char>(0xFF),
+                             static_cast<char>(0xFF), 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+                             static_cast<char>(0xF0), 0, 0x22, 0};
+        out.write(pe, sizeof pe);
+        const char pe32Plus[2] = {0x0B, 0x02};  // an optional header that says PE32+
+        out.write(pe32Plus, sizeof pe32Plus);
+        out.close();
+        fs::resize_file(module, size);
     }
+    const std::uint64_t before = fileByteSourceBytesRead();
+    const ThumbnailResult result = WriteThumbnailOfFile(module, 256, dir.str("thumb.png"));
+    EXPECT_EQ(result.outcome, ThumbnailOutcome::Refused);
+    EXPECT_EQ(result.message, "\"" + module + "\": not a Windows module");
+    EXPECT_FALSE(fs::exists(dir.file("thumb.png")));
+    // Two blocks of the block cache at most: the DOS header's and the PE header's.
+    EXPECT_LE(fileByteSourceBytesRead() - before, 2 * std::uint64_t{64 << 10});
 }
 
-TEST(ThumbnailModule, WhatIsNotARegularFileIsNotRead) {
+TEST(ModuleReading, WhatIsNotARegularFileIsNotRead) {
     TempDir dir;
     test::writeFile(dir.file("empty.dll"), std::string_view(""));
     ASSERT_EQ(::mkfifo(dir.str("fifo.dll").c_str(), 0600), 0);
     fs::create_directories(dir.file("folder.dll"));
     for (const char* name : {"empty.dll", "fifo.dll", "folder.dll", "missing.dll"}) {
-        const ThumbnailModule module(dir.str(name), 0);
-        EXPECT_FALSE(module.readable()) << name;
-        EXPECT_FALSE(module.reader().IsValid()) << name;
+        const TIEModuleResources module(dir.str(name));
+        EXPECT_FALSE(module.IsValid()) << name;
+        EXPECT_EQ(module.Opened(), std::string_view(name) == "empty.dll") << name;
+        const ThumbnailResult result = WriteThumbnailOfFile(dir.str(name), 48, dir.str("out.png"));
+        EXPECT_EQ(result.outcome, ThumbnailOutcome::Refused) << name;
+        EXPECT_EQ(result.message, "\"" + dir.str(name) + "\": not a readable file");
     }
 }
 
