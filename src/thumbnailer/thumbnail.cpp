@@ -5,9 +5,12 @@
 #include <exception>
 #include <iterator>
 #include <span>
+#include <set>
 #include <tuple>
+#include <utility>
 
 #include "iconfile/icon_codec.h"
+#include "imaging/image_extent.h"
 #include "imaging/load_result.h"
 #include "imaging/png_codec.h"
 #include "imaging/resample.h"
@@ -107,26 +110,48 @@ ThumbnailSize FitThumbnail(int width, int height, int size) {
     return {scaled(width), scaled(height)};
 }
 
+RunLimits ThumbnailRunLimits() {
+    RunLimits limits;
+    limits.decode = kThumbnailDecodeLimits;
+    return limits;
+}
+
 ThumbnailImage MakeThumbnail(const TIEModuleResources& reader, int size) {
+    RunBudget budget(ThumbnailRunLimits());
+    return MakeThumbnail(reader, size, budget);
+}
+
+ThumbnailImage MakeThumbnail(const TIEModuleResources& reader, int size, RunBudget& budget) {
     if (!reader.IsValid()) return {std::nullopt, "not a Windows module", {}};
     const std::optional<GroupIconRef> group = GroupIconByNumber(reader, 1);
     if (!group) return {std::nullopt, "no group icon", {}};
     const std::vector<std::int32_t> order = ThumbnailFrameOrder(reader, *group, size);
     if (order.empty()) return {std::nullopt, "its group icon has no frames", {}};
+    const DecodeLimits& limits = budget.limits().decode;
     std::string firstFailure;
+    // Spans tried before: a group may name one frame that does not decode from all its
+    // 65,535 entries. A frame that decodes ends the loop, so only failures are kept.
+    std::set<std::pair<const std::uint8_t*, std::int32_t>> failed;
     for (const std::int32_t frame : order) {
         std::int32_t length = 0;
         const std::uint8_t* data = reader.FrameData(group->type, group->name, frame, length);
+        if (!failed.insert({data, length}).second) continue;
         LoadResult result = LoadResult::Corrupt;
         Image image;
         if (data != nullptr && length > 0) {
+            const Bytes bytes(data, static_cast<std::size_t>(length));
+            const std::optional<DeclaredExtent> extent = DeclaredExtentOf(bytes);
+            if (std::optional<std::string> spent = budget.payDecode(extent ? extent->pixels() : 0)) {
+                if (firstFailure.empty()) firstFailure = *spent;
+                break;
+            }
             TIOParamsVals params;
             params.isResource = true;
-            params.decodeLimits = kThumbnailDecodeLimits;
-            result = ReadIconFrame(std::span(data, static_cast<std::size_t>(length)), image, params);
+            params.decodeLimits = limits;
+            result = ReadIconFrame(bytes, image, params);
         }
         if (result != LoadResult::Loaded || image.isEmpty()) {
-            if (firstFailure.empty()) firstFailure = loadFailureText(result, kThumbnailDecodeLimits);
+            if (firstFailure.empty()) firstFailure = loadFailureText(result, limits);
             continue;
         }
         image.convertToBgr24();  // a 1-bit frame is averaged, not picked, when scaled

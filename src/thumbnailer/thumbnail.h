@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "extraction/extraction_engine.h"
+#include "extraction/run_budget.h"
 #include "imaging/image.h"
 #include "imaging/io_params.h"
 
@@ -73,7 +74,13 @@ struct ThumbnailImage {
     std::string reason;
     std::vector<std::uint8_t> png;
 };
+// The frames are tried in ThumbnailFrameOrder; the bytes of a frame named by several
+// entries are decoded once, and every decode is paid from `budget` (its decode limits are
+// the thumbnail's, ThumbnailRunLimits).
+ThumbnailImage MakeThumbnail(const TIEModuleResources& reader, int size, RunBudget& budget);
 ThumbnailImage MakeThumbnail(const TIEModuleResources& reader, int size);
+// The budget limits of one thumbnail: kThumbnailDecodeLimits per decode.
+RunLimits ThumbnailRunLimits();
 
 // The PNG stream of a thumbnail image: 8-bit RGB, with alpha when some pixel is not opaque,
 // no resolution chunk, zlib level kThumbnailPngLevel. Raises tess::Error when libpng fails.
