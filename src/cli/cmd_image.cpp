@@ -97,7 +97,7 @@ int runFrames(const Args& args) {
             if (known == lines.end()) {
                 const std::optional<Bytes> frameBytes = span ? subspan(bytes, span->offset, span->size) : Bytes(bytes);
                 const std::optional<DeclaredExtent> extent =
-                    frameBytes ? DeclaredExtentOf(*frameBytes) : std::nullopt;
+                    frameBytes && code != FormatCode::Jpeg ? DeclaredExtentOf(*frameBytes) : std::nullopt;
                 if (std::optional<std::string> spent = budget.payDecode(extent ? extent->pixels() : 0))
                     return fail(1, "stopped at frame " + std::to_string(k + 1) + " of \"" + file + "\": " + *spent);
                 Image image;

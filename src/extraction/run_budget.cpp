@@ -39,6 +39,8 @@ RunBudget::RunBudget(RunLimits limits, std::uint64_t inputBytes)
                                             saturatingMultiply(inputBytes, m_limits.outputPerInputByte))) {}
 
 std::optional<std::string> RunBudget::payDecode(std::uint64_t pixels) {
+    // A decoder refuses a header beyond its limits before it allocates or reads on.
+    if (pixels > m_limits.decode.maxPixels) pixels = 0;
     std::lock_guard<std::mutex> lock(m_mutex);
     if (m_attempts >= m_attemptAllowance)
         return "decode budget of the run spent (" + std::to_string(m_attemptAllowance) + " images decoded)";

@@ -57,8 +57,9 @@ class RunBudget {
 
     const RunLimits& limits() const { return m_limits; }
 
-    // Pays for one decode attempt of `pixels` declared pixels; the reason when the run's
-    // decode work is spent (nothing is paid then).
+    // Pays for one decode attempt of `pixels` declared pixels (none beyond the per-decode
+    // limit: the header alone refuses those); the reason when the run's decode work is
+    // spent (nothing is paid then).
     std::optional<std::string> payDecode(std::uint64_t pixels);
     // Claims `bytes` of output; the error message when they would pass the run's bound
     // (nothing is claimed then).
