@@ -39,15 +39,17 @@ constexpr const char* kBatchHelpBody =
     "files in it (.exe .dll .icl .bpl .ocx .scr .cpl). When two modules of one run share\n"
     "a name, the later one's folder gets \" (2)\", \" (3)\" … so nothing is overwritten.\n"
     "Resources that cannot be decoded are skipped and named on standard error.\n"
-    "A run writes at most 64 times the bytes of the modules it reads plus 256 MiB, and\n"
-    "skips group icons of more than 256 frames: a module made to fill the disk stops\n"
-    "early, with the files written before it kept and counted.\n"
+    "A run writes at most 64 times the bytes of the modules it reads plus 256 MiB (each\n"
+    "module its own bytes' part and an even part of the 256 MiB), and skips group icons\n"
+    "of more than 256 frames: a module made to fill the disk stops early, with the files\n"
+    "written before it kept and counted.\n"
     "\n"
     "options:\n"
     "  --root DIR          the root folder (default: ~/Images/Extracted Images)\n"
     "  --recursive         take the modules of every folder below a FOLDER too\n"
     "  --jobs N            extract N modules at once (default: the number of cores)\n"
-    "  --max-output MIB    let the run write up to MIB mebibytes in all instead\n"
+    "  --max-output MIB    let the run write up to MIB mebibytes in all instead (shared\n"
+    "                      by the modules in proportion to their size)\n"
     "  --list              print each written file's path, in the order written\n"
     "  --quiet             no progress bar, no summary, no skipped-resource notes\n"
     "  --help              show this text\n"
@@ -231,9 +233,12 @@ int runBatch(const std::string& command, const char* summary, ExtractionKind kin
     // One budget for every module of the run, sized by all of them before the first starts.
     RunLimits limits;
     if (parsed->maxOutputMiB) limits.maxOutputBytes = *parsed->maxOutputMiB << 20;
+    std::vector<std::uint64_t> moduleBytes;
     std::uint64_t inputBytes = 0;
-    for (const PlannedModule& m : plan.modules)
-        inputBytes += static_cast<std::uint64_t>(std::max<std::int64_t>(FileSizeOf(m.path), 0));
+    for (const PlannedModule& m : plan.modules) {
+        moduleBytes.push_back(static_cast<std::uint64_t>(std::max<std::int64_t>(FileSizeOf(m.path), 0)));
+        inputBytes += moduleBytes.back();
+    }
     RunBudget budget(limits, inputBytes);
     std::mutex outMutex;
     std::atomic<std::size_t> next{0}, modulesDone{0};
@@ -261,8 +266,9 @@ int runBatch(const std::string& command, const char* summary, ExtractionKind kin
             };
             callbacks.itemSkipped = [&] { progress.advance(modulesDone); };
             // The report counts what the module wrote even when an error ended it.
+            RunBudget share(budget, moduleBytes[i], plan.modules.size());
             const ExtractionReport report =
-                ExtractModule(module.path, root, kind, callbacks, module.names, workersPerModule, &budget);
+                ExtractModule(module.path, root, kind, callbacks, module.names, workersPerModule, &share);
             filesWritten += report.filesWritten;
             skippedCount += static_cast<long>(report.skipped.size());
             if (!report.moduleValid) {

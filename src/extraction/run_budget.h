@@ -12,6 +12,11 @@
 // add up to at most `maxMemoryInFlight`; a worker waits for what it needs, and one that
 // would pass the bound alone runs when nothing else is in flight.
 //
+// A run of several modules gives each its share (ShareOf): its own bytes' part of the
+// proportional bounds and an even part of the fixed ones, so the shares add up to the
+// run's bound and a module's output never depends on how far the others have got
+// (`--jobs` changes only the speed); memory in flight stays one pool for all of them.
+//
 // Thread-safe: one budget serves every worker of a run.
 #pragma once
 
@@ -52,6 +57,9 @@ std::uint64_t DecodeFootprint(std::uint64_t pixels, const DecodeLimits& limits);
 class RunBudget {
   public:
     explicit RunBudget(RunLimits limits = {}, std::uint64_t inputBytes = 0);
+    // The share of `run` for one module of `moduleBytes` among `modules` modules that add up
+    // to the run's input; its memory claims go to the run's pool.
+    RunBudget(RunBudget& run, std::uint64_t moduleBytes, std::uint64_t modules);
     RunBudget(const RunBudget&) = delete;
     RunBudget& operator=(const RunBudget&) = delete;
 
@@ -91,7 +99,12 @@ class RunBudget {
   private:
     void releaseMemory(std::uint64_t bytes);
 
+    RunBudget(const RunLimits& limits, RunBudget* pool, std::uint64_t attempts, std::uint64_t pixels,
+              std::uint64_t output);
+
     const RunLimits m_limits;
+    const std::uint64_t m_inputBytes = 0;
+    RunBudget* const m_pool = nullptr;  // holds the memory claims of a module's share
     const std::uint64_t m_attemptAllowance;
     const std::uint64_t m_pixelAllowance;
     const std::uint64_t m_outputAllowance;

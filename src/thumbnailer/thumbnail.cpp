@@ -142,7 +142,7 @@ ThumbnailImage MakeThumbnail(const TIEModuleResources& reader, int size, RunBudg
             const Bytes bytes(data, static_cast<std::size_t>(length));
             const std::optional<DeclaredExtent> extent = DeclaredExtentOf(bytes);
             if (std::optional<std::string> spent = budget.payDecode(extent ? extent->pixels() : 0)) {
-                if (firstFailure.empty()) firstFailure = *spent;
+                firstFailure = firstFailure.empty() ? *spent : firstFailure + "; " + *spent;
                 break;
             }
             TIOParamsVals params;

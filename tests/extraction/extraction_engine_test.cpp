@@ -364,7 +364,7 @@ TEST_F(ExtractionTest, OneFrameIsDecodedOncePerRunAndDecodeWorkIsBounded) {
         ExtractFromReader(reader, {"cut", "Cut"}, root(), ExtractionKind::Icons, small, {}, 2);
     EXPECT_EQ(small.decodeAttempts(), 3u);
     ASSERT_EQ(bounded.skipped.size(), 6u);
-    EXPECT_EQ(bounded.skipped[3].reason, "decode budget of the run spent (3 images decoded)");
+    EXPECT_EQ(bounded.skipped[3].reason, "decode budget of the run spent (3 decodes)");
 }
 
 // A stop request is answered between the frames of a group: the group is not written.
