@@ -102,10 +102,11 @@ std::uint64_t imageBytes(const Image& image) {
 // The decoded frames of one module run, by the span they came from: a module that names
 // one frame from thousands of entries has it decoded once. Failures are kept whatever
 // their number (a few bytes each, one per distinct span); images while they add up to
-// kKeptBytes, later ones are decoded again where they are named again.
+// kKeptBytes (enough for a module's icons to reach the group icons that name them), later
+// ones are decoded again where they are named again.
 class FrameCache {
   public:
-    static constexpr std::uint64_t kKeptBytes = std::uint64_t{64} << 20;
+    static constexpr std::uint64_t kKeptBytes = std::uint64_t{16} << 20;
 
     FrameResult decode(const FrameKey& key, const DecodeLimits& limits) {
         std::shared_ptr<Entry> entry;

@@ -15,9 +15,13 @@ std::uint64_t saturatingMultiply(std::uint64_t a, std::uint64_t b) {
     return a * b;
 }
 
-std::uint64_t saturatingAdd(std::uint64_t a, std::uint64_t b) { return b > kMax - a ? kMax : a + b; }
+std::uint64_t saturatingAdd(std::uint64_t a, std::uint64_t b) {
+    return b > kMax - a ? kMax : a + b;
+}
 
-std::string mebibytes(std::uint64_t bytes) { return std::to_string((bytes + (1 << 20) - 1) >> 20) + " MiB"; }
+std::string mebibytes(std::uint64_t bytes) {
+    return std::to_string((bytes + (1 << 20) - 1) >> 20) + " MiB";
+}
 
 }  // namespace
 
@@ -30,17 +34,20 @@ std::uint64_t DecodeFootprint(std::uint64_t pixels, const DecodeLimits& limits) 
 RunBudget::RunBudget(RunLimits limits, std::uint64_t inputBytes)
     : m_limits(std::move(limits)),
       m_inputBytes(inputBytes),
-      m_attemptAllowance(saturatingAdd(m_limits.decodeAttemptsBase,
-                                       saturatingMultiply(inputBytes / 1024, m_limits.decodeAttemptsPerKiB))),
-      m_pixelAllowance(saturatingAdd(m_limits.decodedPixelsBase,
-                                     saturatingMultiply(inputBytes, m_limits.decodedPixelsPerInputByte))),
-      m_outputAllowance(m_limits.maxOutputBytes
-                            ? *m_limits.maxOutputBytes
-                            : saturatingAdd(m_limits.outputBaseBytes,
-                                            saturatingMultiply(inputBytes, m_limits.outputPerInputByte))) {}
+      m_attemptAllowance(
+          saturatingAdd(m_limits.decodeAttemptsBase,
+                        saturatingMultiply(inputBytes / 1024, m_limits.decodeAttemptsPerKiB))),
+      m_pixelAllowance(
+          saturatingAdd(m_limits.decodedPixelsBase,
+                        saturatingMultiply(inputBytes, m_limits.decodedPixelsPerInputByte))),
+      m_outputAllowance(
+          m_limits.maxOutputBytes
+              ? *m_limits.maxOutputBytes
+              : saturatingAdd(m_limits.outputBaseBytes,
+                              saturatingMultiply(inputBytes, m_limits.outputPerInputByte))) {}
 
-RunBudget::RunBudget(const RunLimits& limits, RunBudget* pool, std::uint64_t attempts, std::uint64_t pixels,
-                     std::uint64_t output)
+RunBudget::RunBudget(const RunLimits& limits, RunBudget* pool, std::uint64_t attempts,
+                     std::uint64_t pixels, std::uint64_t output)
     : m_limits(limits),
       m_pool(pool),
       m_attemptAllowance(attempts),
@@ -50,7 +57,8 @@ RunBudget::RunBudget(const RunLimits& limits, RunBudget* pool, std::uint64_t att
 namespace {
 
 // `total` split by `part` of `whole`, rounded down; an even split when `whole` is 0.
-std::uint64_t shareOf(std::uint64_t total, std::uint64_t part, std::uint64_t whole, std::uint64_t count) {
+std::uint64_t shareOf(std::uint64_t total, std::uint64_t part, std::uint64_t whole,
+                      std::uint64_t count) {
     if (whole == 0) return total / std::max<std::uint64_t>(count, 1);
     part = std::min(part, whole);
     // total * part / whole in 128 bits, so the product cannot overflow.
@@ -61,24 +69,27 @@ std::uint64_t shareOf(std::uint64_t total, std::uint64_t part, std::uint64_t who
 }  // namespace
 
 RunBudget::RunBudget(RunBudget& run, std::uint64_t moduleBytes, std::uint64_t modules)
-    : RunBudget(run.m_limits, &run,
-                saturatingAdd(run.m_limits.decodeAttemptsBase / std::max<std::uint64_t>(modules, 1),
-                              saturatingMultiply(moduleBytes / 1024, run.m_limits.decodeAttemptsPerKiB)),
-                saturatingAdd(run.m_limits.decodedPixelsBase / std::max<std::uint64_t>(modules, 1),
-                              saturatingMultiply(moduleBytes, run.m_limits.decodedPixelsPerInputByte)),
-                run.m_limits.maxOutputBytes
-                    ? shareOf(*run.m_limits.maxOutputBytes, moduleBytes, run.m_inputBytes, modules)
-                    : saturatingAdd(run.m_limits.outputBaseBytes / std::max<std::uint64_t>(modules, 1),
-                                    saturatingMultiply(moduleBytes, run.m_limits.outputPerInputByte))) {}
+    : RunBudget(
+          run.m_limits, &run,
+          saturatingAdd(run.m_limits.decodeAttemptsBase / std::max<std::uint64_t>(modules, 1),
+                        saturatingMultiply(moduleBytes / 1024, run.m_limits.decodeAttemptsPerKiB)),
+          saturatingAdd(run.m_limits.decodedPixelsBase / std::max<std::uint64_t>(modules, 1),
+                        saturatingMultiply(moduleBytes, run.m_limits.decodedPixelsPerInputByte)),
+          run.m_limits.maxOutputBytes
+              ? shareOf(*run.m_limits.maxOutputBytes, moduleBytes, run.m_inputBytes, modules)
+              : saturatingAdd(run.m_limits.outputBaseBytes / std::max<std::uint64_t>(modules, 1),
+                              saturatingMultiply(moduleBytes, run.m_limits.outputPerInputByte))) {}
 
 std::optional<std::string> RunBudget::payDecode(std::uint64_t pixels) {
     // A decoder refuses a header beyond its limits before it allocates or reads on.
     if (pixels > m_limits.decode.maxPixels) pixels = 0;
     std::lock_guard<std::mutex> lock(m_mutex);
     if (m_attempts >= m_attemptAllowance)
-        return "decode budget of the run spent (" + std::to_string(m_attemptAllowance) + " decodes)";
+        return "decode budget of the run spent (" + std::to_string(m_attemptAllowance) +
+               " decodes)";
     if (pixels > m_pixelAllowance - m_pixels)
-        return "decode budget of the run spent (" + std::to_string(m_pixelAllowance >> 20) + " megapixels decoded)";
+        return "decode budget of the run spent (" + std::to_string(m_pixelAllowance >> 20) +
+               " megapixels decoded)";
     ++m_attempts;
     m_pixels += pixels;
     return std::nullopt;
@@ -120,7 +131,8 @@ RunBudget::MemoryClaim RunBudget::holdMemory(std::uint64_t bytes) {
     if (bytes == 0) return {};
     std::unique_lock<std::mutex> lock(m_mutex);
     const std::uint64_t bound = m_limits.maxMemoryInFlight;
-    m_memoryFreed.wait(lock, [&] { return m_memory == 0 || (m_memory <= bound && bytes <= bound - m_memory); });
+    m_memoryFreed.wait(
+        lock, [&] { return m_memory == 0 || (m_memory <= bound && bytes <= bound - m_memory); });
     m_memory = saturatingAdd(m_memory, bytes);
     m_peakMemory = std::max(m_peakMemory, m_memory);
     return MemoryClaim(this, bytes);

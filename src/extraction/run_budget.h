@@ -99,8 +99,8 @@ class RunBudget {
   private:
     void releaseMemory(std::uint64_t bytes);
 
-    RunBudget(const RunLimits& limits, RunBudget* pool, std::uint64_t attempts, std::uint64_t pixels,
-              std::uint64_t output);
+    RunBudget(const RunLimits& limits, RunBudget* pool, std::uint64_t attempts,
+              std::uint64_t pixels, std::uint64_t output);
 
     const RunLimits m_limits;
     const std::uint64_t m_inputBytes = 0;

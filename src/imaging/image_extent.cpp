@@ -21,10 +21,12 @@ std::uint64_t magnitude(std::int32_t v) {
 
 }  // namespace
 
-std::optional<DeclaredExtent> DeclaredExtentOf(std::span<const std::uint8_t> bytes, bool cursorHotspot) {
+std::optional<DeclaredExtent> DeclaredExtentOf(std::span<const std::uint8_t> bytes,
+                                               bool cursorHotspot) {
     static constexpr std::uint8_t kPngSignature[8] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
     // PNG: signature (8), IHDR length (4) and type (4), width (4), height (4), big-endian.
-    if (bytes.size() >= 24 && std::equal(std::begin(kPngSignature), std::end(kPngSignature), bytes.begin()))
+    if (bytes.size() >= 24 &&
+        std::equal(std::begin(kPngSignature), std::end(kPngSignature), bytes.begin()))
         return DeclaredExtent{bigEndian32(bytes, 16), bigEndian32(bytes, 20), true};
     const std::size_t start = cursorHotspot ? 4 : 0;
     const std::optional<std::uint32_t> headerSize = readU32(bytes, start);

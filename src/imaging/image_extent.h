@@ -21,6 +21,7 @@ struct DeclaredExtent {
 // DIB (a bitmap, icon or cursor image: an icon's DIB height counts its mask rows too).
 // With `cursorHotspot` the DIB follows a 4-byte hotspot. Nothing when the header is
 // neither.
-std::optional<DeclaredExtent> DeclaredExtentOf(std::span<const std::uint8_t> bytes, bool cursorHotspot = false);
+std::optional<DeclaredExtent> DeclaredExtentOf(std::span<const std::uint8_t> bytes,
+                                               bool cursorHotspot = false);
 
 }  // namespace tess

@@ -2,11 +2,11 @@
 // and workers that wait for decoding memory.
 #include "extraction/run_budget.h"
 
+#include <gtest/gtest.h>
+
 #include <atomic>
 #include <chrono>
 #include <thread>
-
-#include <gtest/gtest.h>
 
 namespace tess {
 namespace {
