@@ -381,6 +381,12 @@ class Run {
     bool admit(Admission& admission, const std::vector<PlannedFrame>& frames, int formatCode,
                const std::string& what, ItemOutcome& outcome) {
         if (admission.turnstile) admission.turnstile->wait(admission.item);
+        if (m_admissionClosed) {
+            // An earlier item met the output bound: a worker that took this one before the
+            // run ended does not write it, so the files are those of one worker.
+            admission.pass();
+            return false;
+        }
         const DecodeLimits& limits = m_budget.limits().decode;
         std::uint64_t bound = formatCode == FormatCode::Icon ? 6 : 0;
         for (const PlannedFrame& frame : frames) {
@@ -397,6 +403,7 @@ class Run {
             m_paid.insert(frame.key);
         }
         std::optional<std::string> over = m_budget.claimOutput(bound);
+        if (over) m_admissionClosed = true;
         admission.pass();
         if (over) {
             outcome.error = "Extraction stopped before " + what + ": " + *over + ".";
@@ -514,7 +521,10 @@ class Run {
     std::mutex m_mutex;  // guards the callbacks and the report
     Turnstile m_turnstile;
     FrameCache m_cache;
-    std::set<FrameKey> m_paid;  // spans whose decode the budget paid for; touched at an item's turn only
+    // Touched at an item's turn only: spans whose decode the budget paid for, and whether
+    // the output bound closed the run to later items.
+    std::set<FrameKey> m_paid;
+    bool m_admissionClosed = false;
     std::map<std::string, int> m_numbered;  // resources numbered so far, per type name
 };
 
