@@ -313,6 +313,7 @@ class Run {
         const RunLimits& limits = m_budget.limits();
         const std::int32_t count = std::max(m_reader.FrameCount(group.type, group.name), 0);
         if (static_cast<std::uint32_t>(count) > limits.maxGroupFrames) {
+            if (!turnOpen(admission)) return outcome;
             admission.pass();
             outcome.skipped.push_back({what, std::to_string(count) + " frames, more than " +
                                                  std::to_string(limits.maxGroupFrames) +
@@ -375,18 +376,22 @@ class Run {
         return frame;
     }
 
+    // Waits for the item's turn; false (the turn passed on) when an earlier item met the
+    // output bound: a worker that took this item before the run ended neither writes nor
+    // reports it, so the report is that of one worker.
+    bool turnOpen(Admission& admission) {
+        if (admission.turnstile) admission.turnstile->wait(admission.item);
+        if (!m_admissionClosed) return true;
+        admission.pass();
+        return false;
+    }
+
     // At the item's turn: pays the decodes of frames not paid for before in this run and
     // claims the most the item's file can take. False when the item goes no further (the
     // decode budget is spent: skipped; the output bound reached: the run's error).
     bool admit(Admission& admission, const std::vector<PlannedFrame>& frames, int formatCode,
                const std::string& what, ItemOutcome& outcome) {
-        if (admission.turnstile) admission.turnstile->wait(admission.item);
-        if (m_admissionClosed) {
-            // An earlier item met the output bound: a worker that took this one before the
-            // run ended does not write it, so the files are those of one worker.
-            admission.pass();
-            return false;
-        }
+        if (!turnOpen(admission)) return false;
         const DecodeLimits& limits = m_budget.limits().decode;
         std::uint64_t bound = formatCode == FormatCode::Icon ? 6 : 0;
         for (const PlannedFrame& frame : frames) {
