@@ -99,7 +99,7 @@ std::optional<std::string> RunBudget::claimOutput(std::uint64_t bytes) {
     std::lock_guard<std::mutex> lock(m_mutex);
     if (bytes > m_outputAllowance - m_output)
         return "the run would write more than " + mebibytes(m_outputAllowance) +
-               ", its bound for the modules it reads (tessarine-cli --max-output raises it)";
+               ", its bound for the modules it reads";
     m_output += bytes;
     return std::nullopt;
 }
