@@ -42,16 +42,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     auto reader = tess::TIEModuleResources::FromBytes({data, size});
     const std::string root = tess::fuzz::scratchFolder() + "root/";
     fs::remove_all(root);
-    tess::ExtractionLimits limits;
+    tess::RunLimits limits;
     limits.decode = tess::fuzz::smallLimits();
-    limits.maxOutputPixels = std::uint64_t{4} << 20;
+    limits.maxOutputBytes = std::uint64_t{16} << 20;
     limits.maxGroupPixels = std::uint64_t{1} << 20;
+    tess::RunBudget budget(limits, size);
     tess::ExtractionReport report;
     try {
-        report = tess::ExtractFromReader(*reader, {"fuzzed", "Fuzzed"}, root, tess::ExtractionKind::All, {},
-                                         1, limits);
+        report = tess::ExtractFromReader(*reader, {"fuzzed", "Fuzzed"}, root, tess::ExtractionKind::All, budget);
         if (const auto group = tess::GroupIconByNumber(*reader, 1)) {
-            const tess::ExtractionReport one = tess::SaveGroupIcon(*reader, *group, root + "one.ico", limits);
+            const tess::ExtractionReport one = tess::SaveGroupIcon(*reader, *group, root + "one.ico", budget);
             report.files.insert(report.files.end(), one.files.begin(), one.files.end());
             report.filesWritten += one.filesWritten;
         }

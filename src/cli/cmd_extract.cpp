@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <exception>
 #include <mutex>
@@ -16,6 +17,7 @@
 #include "cli/cli_commands.h"
 #include "extraction/batch_plan.h"
 #include "extraction/extraction_engine.h"
+#include "extraction/run_budget.h"
 #include "platform/error.h"
 #include "platform/file_queries.h"
 #include "platform/known_folders.h"
@@ -37,14 +39,20 @@ constexpr const char* kBatchHelpBody =
     "files in it (.exe .dll .icl .bpl .ocx .scr .cpl). When two modules of one run share\n"
     "a name, the later one's folder gets \" (2)\", \" (3)\" … so nothing is overwritten.\n"
     "Resources that cannot be decoded are skipped and named on standard error.\n"
+    "A run writes at most 64 times the bytes of the modules it reads plus 256 MiB (each\n"
+    "module its own bytes' part and an even part of the 256 MiB), and skips group icons\n"
+    "of more than 256 frames: a module made to fill the disk stops early, with the files\n"
+    "written before it kept and counted.\n"
     "\n"
     "options:\n"
-    "  --root DIR   the root folder (default: ~/Images/Extracted Images)\n"
-    "  --recursive  take the modules of every folder below a FOLDER too\n"
-    "  --jobs N     extract N modules at once (default: the number of cores)\n"
-    "  --list       print each written file's path, in the order written\n"
-    "  --quiet      no progress bar, no summary, no skipped-resource notes\n"
-    "  --help       show this text\n"
+    "  --root DIR          the root folder (default: ~/Images/Extracted Images)\n"
+    "  --recursive         take the modules of every folder below a FOLDER too\n"
+    "  --jobs N            extract N modules at once (default: the number of cores)\n"
+    "  --max-output MIB    let the run write up to MIB mebibytes in all instead (shared\n"
+    "                      by the modules in proportion to their size)\n"
+    "  --list              print each written file's path, in the order written\n"
+    "  --quiet             no progress bar, no summary, no skipped-resource notes\n"
+    "  --help              show this text\n"
     "\n"
     "exit status: 0 every module extracted, 1 some module could not be read or written\n"
     "(the others are still extracted), 2 usage error or a root that cannot be created\n";
@@ -67,7 +75,20 @@ struct BatchArgs {
     bool quiet = false;
     bool help = false;
     unsigned jobs = 0;
+    std::optional<std::uint64_t> maxOutputMiB;
 };
+
+// A decimal count of mebibytes from 1 to 2^40 (a petabyte).
+std::optional<std::uint64_t> parseMebibytes(const std::string& text) {
+    if (text.empty() || text.size() > 13) return std::nullopt;
+    std::uint64_t value = 0;
+    for (char c : text) {
+        if (c < '0' || c > '9') return std::nullopt;
+        value = value * 10 + static_cast<std::uint64_t>(c - '0');
+    }
+    if (value == 0 || value > (std::uint64_t{1} << 40)) return std::nullopt;
+    return value;
+}
 
 std::optional<unsigned> parseCount(const std::string& text) {
     if (text.empty() || text.size() > 4) return std::nullopt;
@@ -96,12 +117,15 @@ std::optional<BatchArgs> parseBatchArgs(const std::string& command, const Args& 
             optionsEnded = true;
         } else if (option && (arg == "--help" || arg == "-h")) {
             parsed.help = true;
-        } else if (option && (arg == "--root" || arg == "--jobs")) {
+        } else if (option && (arg == "--root" || arg == "--jobs" || arg == "--max-output")) {
             if (i + 1 >= args.size()) return usage(arg + " needs a value");
             const std::string& value = args[++i];
             if (arg == "--root") {
                 if (value.empty()) return usage("--root needs a folder");
                 parsed.root = value;
+            } else if (arg == "--max-output") {
+                parsed.maxOutputMiB = parseMebibytes(value);
+                if (!parsed.maxOutputMiB) return usage("--max-output takes a number of mebibytes from 1");
             } else {
                 const auto jobs = parseCount(value);
                 if (!jobs) return usage("--jobs takes a number from 1 to 9999");
@@ -206,6 +230,16 @@ int runBatch(const std::string& command, const char* summary, ExtractionKind kin
     if (showBar)
         for (const PlannedModule& m : plan.modules) total += ExtractionTotal(TIEModuleResources(m.path), kind);
     ProgressLine progress(showBar, total, plan.modules.size());
+    // One budget for every module of the run, sized by all of them before the first starts.
+    RunLimits limits;
+    if (parsed->maxOutputMiB) limits.maxOutputBytes = *parsed->maxOutputMiB << 20;
+    std::vector<std::uint64_t> moduleBytes;
+    std::uint64_t inputBytes = 0;
+    for (const PlannedModule& m : plan.modules) {
+        moduleBytes.push_back(static_cast<std::uint64_t>(std::max<std::int64_t>(FileSizeOf(m.path), 0)));
+        inputBytes += moduleBytes.back();
+    }
+    RunBudget budget(limits, inputBytes);
     std::mutex outMutex;
     std::atomic<std::size_t> next{0}, modulesDone{0};
     std::atomic<long> filesWritten{0}, skippedCount{0};
@@ -231,20 +265,22 @@ int runBatch(const std::string& command, const char* summary, ExtractionKind kin
                 progress.advance(modulesDone);
             };
             callbacks.itemSkipped = [&] { progress.advance(modulesDone); };
-            try {
-                const ExtractionReport report = ExtractModule(module.path, root, kind, callbacks, module.names, workersPerModule);
-                filesWritten += report.filesWritten;
-                skippedCount += static_cast<long>(report.skipped.size());
-                if (!report.moduleValid) {
-                    progress.message("tessarine-cli " + command + ": " + module.path + ": not a valid module\n");
-                    anyFailed = true;
-                } else if (!parsed->quiet) {
-                    for (const SkippedItem& s : report.skipped)
-                        progress.message("tessarine-cli " + command + ": " + module.path + ": skipped " +
-                                         s.what + " (" + s.reason + ")\n");
-                }
-            } catch (const std::exception& e) {
-                progress.message("tessarine-cli " + command + ": " + module.path + ": " + e.what() + "\n");
+            // The report counts what the module wrote even when an error ended it.
+            RunBudget share(budget, moduleBytes[i], plan.modules.size());
+            const ExtractionReport report =
+                ExtractModule(module.path, root, kind, callbacks, module.names, workersPerModule, &share);
+            filesWritten += report.filesWritten;
+            skippedCount += static_cast<long>(report.skipped.size());
+            if (!report.moduleValid) {
+                progress.message("tessarine-cli " + command + ": " + module.path + ": not a valid module\n");
+                anyFailed = true;
+            } else if (!parsed->quiet) {
+                for (const SkippedItem& s : report.skipped)
+                    progress.message("tessarine-cli " + command + ": " + module.path + ": skipped " +
+                                     s.what + " (" + s.reason + ")\n");
+            }
+            if (!report.error.empty()) {
+                progress.message("tessarine-cli " + command + ": " + module.path + ": " + report.error + "\n");
                 anyFailed = true;
             }
             ++modulesDone;
@@ -321,16 +357,15 @@ int runSaveGroupIcon(const Args& args) {
                      positional[0].c_str(), *index);
         return 1;
     }
-    try {
-        const ExtractionReport report = SaveGroupIcon(reader, *group, toNativePath(positional[2]));
-        for (const SkippedItem& s : report.skipped)
-            std::fprintf(stderr, "tessarine-cli save-group-icon: skipped %s (%s)\n", s.what.c_str(),
-                         s.reason.c_str());
-        return report.filesWritten == 1 ? 0 : 1;
-    } catch (const Error& e) {
-        std::fprintf(stderr, "tessarine-cli save-group-icon: %s\n", e.what());
+    RunBudget budget(RunLimits{}, static_cast<std::uint64_t>(std::max<std::int64_t>(FileSizeOf(module), 0)));
+    const ExtractionReport report = SaveGroupIcon(reader, *group, toNativePath(positional[2]), budget);
+    for (const SkippedItem& s : report.skipped)
+        std::fprintf(stderr, "tessarine-cli save-group-icon: skipped %s (%s)\n", s.what.c_str(), s.reason.c_str());
+    if (!report.error.empty()) {
+        std::fprintf(stderr, "tessarine-cli save-group-icon: %s\n", report.error.c_str());
         return 2;
     }
+    return report.filesWritten == 1 ? 0 : 1;
 }
 
 }  // namespace tess::cli

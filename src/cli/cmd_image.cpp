@@ -1,14 +1,19 @@
 // tessarine-cli frames and convert: list the frames of an image file, convert one image.
 #include <algorithm>
 #include <cstdio>
+#include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "cli/cli_commands.h"
 #include "extraction/detail_texts.h"
+#include "extraction/run_budget.h"
 #include "iconfile/icon_codec.h"
 #include "imaging/file_io.h"
+#include "imaging/image_extent.h"
 #include "imaging/image_io.h"
+#include "platform/byte_reader.h"
 #include "platform/error.h"
 #include "platform/paths.h"
 
@@ -75,21 +80,45 @@ int runFrames(const Args& args) {
         const std::vector<std::uint8_t> bytes = readFileBytes(file);
         const int code = formatCodeForExtension(extensionOf(file));
         const std::int32_t count = CountImageFrames(bytes, code);
+        RunBudget budget(RunLimits{}, bytes.size());
+        // The line of each frame span decoded so far: an icon directory may name one
+        // frame from all its 65,535 entries.
+        std::map<std::optional<IconFrameSpan>, std::string> lines;
         // A file that counts no frames (shorter than an icon header, or a bitmap named
         // .ico) is decoded once all the same: what decodes is its one frame.
         for (std::int32_t k = 0; k < std::max(count, 1); ++k) {
-            Image image;
-            TIOParamsVals params;
-            params.imageIndex = k;
-            const LoadResult result = loadFromMemory(bytes.data(), bytes.size(), code, image, params);
-            if (result != LoadResult::Loaded && count == 0)
-                return fail(1, "\"" + file + "\" holds no frame that can be read: " +
-                                   loadFailureText(result, params.decodeLimits));
-            if (result != LoadResult::Loaded)
-                return fail(1, "cannot decode frame " + std::to_string(k + 1) + " of \"" + file +
-                                   "\": " + loadFailureText(result, params.decodeLimits));
-            std::printf("%d\t%d x %d\t%s\n", k + 1, image.width(), image.height(),
-                        colorText(params.colorDepth()).c_str());
+            // A bitmap named .ico decodes whole whatever the frame asked for.
+            const bool bitmap = bytes.size() >= 2 && bytes[0] == 'B' && bytes[1] == 'M';
+            const std::optional<IconFrameSpan> span =
+                code != FormatCode::Icon && code != FormatCode::Cursor ? std::nullopt
+                : bitmap ? std::optional(IconFrameSpan{0, static_cast<std::uint32_t>(std::min<std::size_t>(bytes.size(), UINT32_MAX))})
+                         : IconFrameSpanOf(bytes, k);
+            auto known = span ? lines.find(span) : lines.end();
+            if (known == lines.end()) {
+                const std::optional<Bytes> frameBytes = span ? subspan(bytes, span->offset, span->size) : Bytes(bytes);
+                const std::optional<DeclaredExtent> extent =
+                    frameBytes && code != FormatCode::Jpeg ? DeclaredExtentOf(*frameBytes) : std::nullopt;
+                if (std::optional<std::string> spent = budget.payDecode(extent ? extent->pixels() : 0))
+                    return fail(1, "stopped at frame " + std::to_string(k + 1) + " of \"" + file + "\": " + *spent);
+                Image image;
+                TIOParamsVals params;
+                params.imageIndex = k;
+                const LoadResult result = loadFromMemory(bytes.data(), bytes.size(), code, image, params);
+                if (result != LoadResult::Loaded && count == 0)
+                    return fail(1, "\"" + file + "\" holds no frame that can be read: " +
+                                       loadFailureText(result, params.decodeLimits));
+                if (result != LoadResult::Loaded)
+                    return fail(1, "cannot decode frame " + std::to_string(k + 1) + " of \"" + file +
+                                       "\": " + loadFailureText(result, params.decodeLimits));
+                const std::string line = std::to_string(image.width()) + " x " + std::to_string(image.height()) +
+                                         "\t" + colorText(params.colorDepth());
+                if (!span) {
+                    std::printf("%d\t%s\n", k + 1, line.c_str());
+                    continue;
+                }
+                known = lines.emplace(span, line).first;
+            }
+            std::printf("%d\t%s\n", k + 1, known->second.c_str());
         }
     } catch (const Error& e) {
         return fail(2, e.what());

@@ -14,9 +14,17 @@
 //
 // Trust: module bytes are untrusted; they reach the decoders only through the reader.
 // A resource or frame that cannot be found or does not decode is skipped and listed in
-// the report with its reason; nothing is written for it. A file that cannot be written
-// raises tess::Error with the platform's reason and ends the run: files written before
-// it stay, the partly written one does not. An invalid module writes nothing.
+// the report with its reason; nothing is written for it. A group icon beyond the run's
+// bounds (more entries than RunLimits::maxGroupFrames, decoded pixels beyond
+// maxGroupPixels) is skipped the same way. A file that cannot be written, or a run that
+// reaches its output bound, ends the run: the report carries the error beside the files
+// written before it, which stay; the partly written one does not. An invalid module
+// writes nothing.
+//
+// Work: the bytes of one frame (the same span, read as the same format) are decoded once
+// per module run, and every decode, byte written and byte of decoding memory is paid from
+// the RunBudget of the run (one for all modules of a CLI invocation). Items are admitted
+// to the budget in item order, so the files a run writes never depend on its workers.
 #pragma once
 
 #include <cstdint>
@@ -26,6 +34,7 @@
 #include <string_view>
 #include <vector>
 
+#include "extraction/run_budget.h"
 #include "imaging/io_params.h"
 
 namespace tess {
@@ -53,7 +62,8 @@ struct ExtractionCallbacks {
     std::function<void()> itemSkipped;
     // After each resource type of the module, whatever its name (Save All only).
     std::function<void()> typeFinished;
-    // Asked before each file; true ends the run there.
+    // Asked before each file and before each frame of a group icon; true ends the run
+    // there (the group being decoded is not written).
     std::function<bool()> stopRequested;
 };
 
@@ -66,22 +76,11 @@ struct ExtractionReport {
     bool moduleValid = false;
     bool stopped = false;  // stopRequested ended the run early
     int filesWritten = 0;
-    std::vector<std::string> files;  // every path written, in order
+    std::vector<std::string> files;  // every path written, in item order
     std::vector<SkippedItem> skipped;
-};
-
-// Bounds of one run. Every decode is held to `decode`. The images written add up to at
-// most `maxOutputPixels` (counted over every frame): a module of a few kilobytes can name
-// one 256 x 256 frame from thousands of groups of many entries each, and would otherwise
-// write tens of gigabytes. The default, 256 megapixels (about 1 GiB of 32-bit frames), is
-// ten times what Wine's shell32.dll, 184 group icons and 1,840 icons, writes. The frames of
-// one group icon are held in memory together until its file is written: they add up to at
-// most `maxGroupPixels` (16 megapixels: 256 frames of 256 x 256, where real groups have a
-// dozen). A run that would pass either ends with an error before the file that would.
-struct ExtractionLimits {
-    DecodeLimits decode;
-    std::uint64_t maxOutputPixels = std::uint64_t{256} << 20;
-    std::uint64_t maxGroupPixels = std::uint64_t{16} << 20;
+    // Why the run ended early (a file or folder that could not be written, the run's output
+    // bound reached); empty when it ran to its end. `files` still lists what was written.
+    std::string error;
 };
 
 // The names of one module's output.
@@ -110,18 +109,19 @@ int ExtractionTotal(const TIEModuleResources& reader, ExtractionKind kind);
 // by default they follow the module path. With `workers` above 1, that many threads
 // decode and write the items of a type at once; the callbacks are then called from those
 // threads, one at a time, in the order items finish (report.files and report.skipped stay
-// in item order). Raises tess::Error when a folder or file cannot be created or written:
-// the items already started finish first, the others are not started.
+// in item order). When a folder or file cannot be created or written, the items already
+// started finish, the others are not started, and report.error says why. `budget` is the
+// run's; without one the module runs on a budget of its own, sized by its file.
 ExtractionReport ExtractModule(const std::string& modulePath, const std::string& root,
                                ExtractionKind kind, const ExtractionCallbacks& callbacks = {},
                                std::optional<ModuleOutputNames> names = std::nullopt,
-                               int workers = 1);
+                               int workers = 1, RunBudget* budget = nullptr);
 
-// The same over a reader already open (the module's bytes may come from memory).
+// The same over a reader already open (the module's bytes may come from memory); the
+// budget's input should count the module's bytes.
 ExtractionReport ExtractFromReader(const TIEModuleResources& reader, const ModuleOutputNames& names,
-                                   const std::string& root, ExtractionKind kind,
-                                   const ExtractionCallbacks& callbacks = {}, int workers = 1,
-                                   const ExtractionLimits& limits = {});
+                                   const std::string& root, ExtractionKind kind, RunBudget& budget,
+                                   const ExtractionCallbacks& callbacks = {}, int workers = 1);
 
 // One group icon of the reader: the type index of a "GroupIcon" type and the resource's
 // index in that type's name list.
@@ -140,10 +140,11 @@ std::optional<GroupIconRef> GroupIconOfNode(const ResourceTree& tree, const Reso
 std::optional<GroupIconRef> GroupIconByNumber(const TIEModuleResources& reader, int number);
 
 // Writes one group icon to `fileName` as a multi-frame icon file, its frames in order.
-// Frames that do not decode are left out and listed in the report; when none decodes,
-// nothing is written. Raises tess::Error when the file cannot be written.
+// Frames that do not decode are left out and listed in the report; when none decodes, or
+// the group passes the budget's group bounds, nothing is written. report.error says why
+// the file could not be written.
 ExtractionReport SaveGroupIcon(const TIEModuleResources& reader, GroupIconRef group,
-                               const std::string& fileName, const ExtractionLimits& limits = {});
+                               const std::string& fileName, RunBudget& budget);
 
 // The root for a batch command: `destinationFolder` when that folder exists, else the
 // default root (DefaultDestinationRoot); created with its parents when missing. When it cannot be

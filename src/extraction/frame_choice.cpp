@@ -1,6 +1,10 @@
 #include "extraction/frame_choice.h"
 
 #include <algorithm>
+#include <set>
+#include <utility>
+
+#include "imaging/image_extent.h"
 
 namespace tess {
 
@@ -38,9 +42,21 @@ FittedSize FitWithin(int width, int height, int size) {
     return {scaled(width), scaled(height)};
 }
 
-ChosenFrame DecodeFrameForSize(const IconFrames& icon, int size, const DecodeLimits& limits) {
+ChosenFrame DecodeFrameForSize(const IconFrames& icon, int size, const DecodeLimits& limits,
+                               RunBudget* budget) {
     ChosenFrame chosen;
+    // Only failures are kept: a frame that decodes ends the search.
+    std::set<std::pair<const std::uint8_t*, std::size_t>> failed;
     for (const std::int32_t frame : FrameOrderForSize(icon.entries(), size)) {
+        const Bytes bytes = icon.frameBytes(frame);
+        if (!bytes.empty() && !failed.insert({bytes.data(), bytes.size()}).second) continue;
+        if (budget != nullptr && !bytes.empty()) {
+            const std::optional<DeclaredExtent> extent = DeclaredExtentOf(bytes);
+            if (std::optional<std::string> spent = budget->payDecode(extent ? extent->pixels() : 0)) {
+                chosen.reason = chosen.reason.empty() ? *spent : chosen.reason + "; " + *spent;
+                return chosen;
+            }
+        }
         Image image;
         const LoadResult result = icon.decode(frame, image, limits);
         if (result == LoadResult::Loaded && !image.isEmpty()) {

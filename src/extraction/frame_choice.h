@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "extraction/icon_frames.h"
+#include "extraction/run_budget.h"
 #include "imaging/image.h"
 #include "imaging/io_params.h"
 
@@ -32,13 +33,17 @@ struct FittedSize {
 FittedSize FitWithin(int width, int height, int size);
 
 // The first frame in FrameOrderForSize order that decodes within `limits`, unscaled; or
-// no image and the first failure's reason.
+// no image and the first failure's reason. Each distinct span of frame bytes is tried once:
+// a directory may name one frame that does not decode from all its 65,535 entries. With a
+// `budget`, every attempt is paid from it, and the search ends when the run's decode work
+// is spent.
 struct ChosenFrame {
     std::optional<Image> image;
     std::int32_t frame = -1;
     std::string reason;
 };
-ChosenFrame DecodeFrameForSize(const IconFrames& icon, int size, const DecodeLimits& limits);
+ChosenFrame DecodeFrameForSize(const IconFrames& icon, int size, const DecodeLimits& limits,
+                               RunBudget* budget = nullptr);
 
 // The longer side of the icon's largest frame (0 for none), and the deepest bit count among
 // the frames of that side.

@@ -11,7 +11,9 @@
 // invalid output sizes are refused before the file is created.
 #pragma once
 
+#include <compare>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 
@@ -46,6 +48,15 @@ void WriteIconSizes(const std::string& fileName, const Image& image, const TIOPa
 // Sets width, height, bits per sample, samples per pixel, resolution and colour map.
 LoadResult ReadIconFrame(std::span<const std::uint8_t> stream, Image& image, TIOParamsVals& params,
                          bool cursor = false);
+
+// Where frame `index` of an icon or cursor file lies, as its directory entry says (the
+// bytes may lie outside the file); nothing when the entry itself is not in the file.
+struct IconFrameSpan {
+    std::uint32_t offset = 0;
+    std::uint32_t size = 0;
+    friend auto operator<=>(const IconFrameSpan&, const IconFrameSpan&) = default;
+};
+std::optional<IconFrameSpan> IconFrameSpanOf(std::span<const std::uint8_t> fileBytes, std::int32_t index);
 
 // The header's frame count; 0 for a file shorter than the 6-byte header.
 std::int32_t CountIconFrames(const std::string& fileName);

@@ -1,6 +1,7 @@
 // WriteIconFile and WriteIconSizes: one or more frames into an .ico file.
 #include <algorithm>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -60,8 +61,30 @@ int bitCountForPair(int samplesPerPixel, int bitsPerSample, const Image& image) 
     return image.hasAlpha() ? 32 : 24;
 }
 
-// The image data of one frame: information header, colour table, colour rows, mask rows.
-std::vector<std::uint8_t> encodeFrame(const FramePlan& plan, Writer writer) {
+// Bytes on their way to the file, written a megabyte at a time: a frame of 8192 x 8192
+// pixels is 277 MB encoded, and is not held whole.
+class FrameStream {
+  public:
+    explicit FrameStream(OutputFile& file) : m_file(file) { m_buffer.reserve(kChunk); }
+    std::vector<std::uint8_t>& buffer() { return m_buffer; }
+    void append(std::span<const std::uint8_t> bytes) {
+        m_buffer.insert(m_buffer.end(), bytes.begin(), bytes.end());
+        if (m_buffer.size() >= kChunk) flush();
+    }
+    void flush() {
+        m_file.write(m_buffer);
+        m_buffer.clear();
+    }
+
+  private:
+    static constexpr std::size_t kChunk = std::size_t{1} << 20;
+    OutputFile& m_file;
+    std::vector<std::uint8_t> m_buffer;
+};
+
+// The image data of one frame into `file`: information header, colour table, colour rows,
+// mask rows.
+void encodeFrame(const FramePlan& plan, Writer writer, OutputFile& file) {
     const Image& src = *plan.image;
     const int w = src.width(), h = src.height();
     const int bc = plan.bitCount;
@@ -82,8 +105,8 @@ std::vector<std::uint8_t> encodeFrame(const FramePlan& plan, Writer writer) {
     if (total > UINT32_MAX || imageSize > UINT32_MAX || 2 * static_cast<std::int64_t>(h) > INT32_MAX)
         throw Error("Image too large for an icon frame");
 
-    std::vector<std::uint8_t> out;
-    out.reserve(static_cast<std::size_t>(total));
+    FrameStream stream(file);
+    std::vector<std::uint8_t>& out = stream.buffer();
     appendInfoHeader(out, {static_cast<std::uint32_t>(w), static_cast<std::uint32_t>(2 * h),
                            static_cast<std::uint32_t>(bc), static_cast<std::uint32_t>(imageSize),
                            plan.dpiX, plan.dpiY});
@@ -146,7 +169,7 @@ std::vector<std::uint8_t> encodeFrame(const FramePlan& plan, Writer writer) {
                 break;
             default: packColourRow(c24->row(y), src, y, w, bc, row.data());
         }
-        out.insert(out.end(), row.begin(), row.end());
+        stream.append(row);
     }
 
     row.assign(static_cast<std::size_t>(maskRow), 0);
@@ -158,9 +181,9 @@ std::vector<std::uint8_t> encodeFrame(const FramePlan& plan, Writer writer) {
             for (int x = 0; x < w; ++x)
                 if (a[x] < 255) row[x >> 3] |= static_cast<std::uint8_t>(0x80 >> (x & 7));
         }
-        out.insert(out.end(), row.begin(), row.end());
+        stream.append(row);
     }
-    return out;
+    stream.flush();
 }
 
 void checkFrameSize(const Image& image) {
@@ -180,7 +203,7 @@ void writeFrames(const std::string& fileName, const std::vector<FramePlan>& plan
     std::vector<std::uint32_t> offsets, lengths;
     for (const FramePlan& plan : plans) {
         const std::uint64_t start = file.position();
-        file.write(encodeFrame(plan, writer));
+        encodeFrame(plan, writer, file);
         const std::uint64_t length = file.position() - start;
         if (start > UINT32_MAX || length > UINT32_MAX) throw Error("Icon file too large");
         offsets.push_back(static_cast<std::uint32_t>(start));

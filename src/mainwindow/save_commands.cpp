@@ -279,10 +279,13 @@ void TFormTessarine::runBatch(ExtractionKind kind) {
         };
         callbacks.stopRequested = [this] { return m_stopRequested; };
         // One worker: the callbacks update widgets, which only this thread may touch.
-        report = ExtractFromReader(reader, OutputNamesOf(module), resolved->root, kind, callbacks);
+        RunBudget budget(RunLimits{}, static_cast<std::uint64_t>(std::max<std::int64_t>(FileSizeOf(module), 0)));
+        report = ExtractFromReader(reader, OutputNamesOf(module), resolved->root, kind, budget, callbacks);
     }
     if (!report.skipped.empty())
         m_context.dialogs->showMessage(this, m_context.appTitle, skippedMessage(report));
+    // The files written before the error stay; the error is shown as before.
+    if (!report.error.empty()) throw Error(report.error);
 }
 
 void TFormTessarine::beginBatch() {
@@ -379,10 +382,12 @@ void TFormTessarine::SaveSelectedGroupIcon1Click() {
         BusyScope busy;
         setPanel(10, shortenPath(QString::fromStdString(DestinationFolder), 250, fontMetrics())
                          .toStdString());
-        report = SaveGroupIcon(*ModuleResources, *group, file);
+        RunBudget budget(RunLimits{}, static_cast<std::uint64_t>(std::max<std::int64_t>(FileSizeOf(module), 0)));
+        report = SaveGroupIcon(*ModuleResources, *group, file, budget);
     }
     if (!report.skipped.empty())
         m_context.dialogs->showMessage(this, m_context.appTitle, skippedMessage(report));
+    if (!report.error.empty()) throw Error(report.error);
 }
 
 }  // namespace tess

@@ -5,9 +5,12 @@
 #include <exception>
 #include <iterator>
 #include <span>
+#include <set>
 #include <tuple>
+#include <utility>
 
 #include "iconfile/icon_codec.h"
+#include "imaging/image_extent.h"
 #include "imaging/load_result.h"
 #include "imaging/png_codec.h"
 #include "imaging/resample.h"
@@ -71,7 +74,18 @@ ThumbnailResult writeFailure(const std::string& format, const std::string& outpu
 
 }  // namespace
 
+RunLimits ThumbnailRunLimits() {
+    RunLimits limits;
+    limits.decode = kThumbnailDecodeLimits;
+    return limits;
+}
+
 ThumbnailImage MakeThumbnail(const TIEModuleResources& reader, int size) {
+    RunBudget budget(ThumbnailRunLimits());
+    return MakeThumbnail(reader, size, budget);
+}
+
+ThumbnailImage MakeThumbnail(const TIEModuleResources& reader, int size, RunBudget& budget) {
     if (!reader.IsValid()) return {std::nullopt, "not a Windows module", {}};
     const std::optional<GroupIconRef> group = GroupIconByNumber(reader, 1);
     if (!group) return {std::nullopt, "no group icon", {}};
@@ -82,7 +96,7 @@ ThumbnailImage MakeThumbnail(const TIEModuleResources& reader, int size) {
         return {std::nullopt, groupReadError, {}};
     const IconFrames icon = IconFrames::OfGroup(reader, *group);
     if (icon.entries().empty()) return {std::nullopt, "its group icon has no frames", {}};
-    ChosenFrame chosen = DecodeFrameForSize(icon, size, kThumbnailDecodeLimits);
+    ChosenFrame chosen = DecodeFrameForSize(icon, size, budget.limits().decode, &budget);
     if (!chosen.image) return {std::nullopt, "its icon does not decode: " + chosen.reason, {}};
     Image image = std::move(*chosen.image);
     image.convertToBgr24();  // a 1-bit frame is averaged, not picked, when scaled

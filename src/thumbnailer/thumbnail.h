@@ -19,6 +19,7 @@
 
 #include "extraction/extraction_engine.h"
 #include "extraction/frame_choice.h"
+#include "extraction/run_budget.h"
 #include "imaging/image.h"
 #include "imaging/io_params.h"
 
@@ -58,7 +59,13 @@ struct ThumbnailImage {
     std::string reason;
     std::vector<std::uint8_t> png;
 };
+// The frames are tried in FrameOrderForSize order; the bytes of a frame named by several
+// entries are decoded once, and every decode is paid from `budget` (its decode limits are
+// the thumbnail's, ThumbnailRunLimits).
+ThumbnailImage MakeThumbnail(const TIEModuleResources& reader, int size, RunBudget& budget);
 ThumbnailImage MakeThumbnail(const TIEModuleResources& reader, int size);
+// The budget limits of one thumbnail: kThumbnailDecodeLimits per decode.
+RunLimits ThumbnailRunLimits();
 
 // The PNG stream of a thumbnail image: 8-bit RGB, with alpha when some pixel is not opaque,
 // no resolution chunk, zlib level kThumbnailPngLevel. Raises tess::Error when libpng fails.

@@ -13,6 +13,8 @@
 #include "resources/module_resources.h"
 #include "imaging/test_images.h"
 #include "support/module_builder.h"
+#include "support/pe_writer.h"
+#include "support/resource_bytes.h"
 #include "support/run_program.h"
 #include "support/temp_dir.h"
 
@@ -139,6 +141,95 @@ TEST_F(CliExtract, ParallelJobsWriteTheSameFiles) {
     EXPECT_EQ(filesBelow(dir.file("four")), files);
     for (const std::string& f : files)
         EXPECT_EQ(test::readFile(dir.file("one") / f), test::readFile(dir.file("four") / f)) << f;
+}
+
+// Three bitmaps, a 256 x 256 icon with a group of its own, then a group naming the icon
+// from 64 entries (about 17 MB as an icon file).
+std::string boundedModule(const TempDir& dir, const std::string& name) {
+    ModuleBuilder b;
+    for (int i = 1; i <= 3; ++i) b.addBitmap(i, 8, 8, 24);
+    b.addGroupIcon(1, {FrameSpec{256, 256, 32, 0xFF336699, true}});
+    b.add(14, 2, test::groupIconDirectory(std::vector<test::GroupEntry>(64, {256, 256, 32, 1})));
+    return b.writeTo(dir, name).string();
+}
+
+// The run's output bound in bytes ends the run before the file that would pass it; the
+// summary counts what is on disk, and --jobs changes nothing of it.
+TEST_F(CliExtract, OutputBoundKeepsAndCountsWhatWasWritten) {
+    const std::string module = boundedModule(dir, "bounded.dll");
+    std::vector<std::set<std::string>> trees;
+    for (const char* jobs : {"1", "2"}) {
+        const std::string out = dir.str(std::string("out") + jobs);
+        const RunResult r = run({"save-all", module, "--root", out, "--max-output", "1", "--jobs", jobs});
+        EXPECT_EQ(r.status, 1) << r.err;
+        EXPECT_NE(r.err.find("Extraction stopped before GroupIcon 2: the run would write more than 1 MiB"),
+                  std::string::npos)
+            << r.err;
+        EXPECT_NE(r.err.find("5 files written from 1 module"), std::string::npos) << r.err;
+        trees.push_back(filesBelow(out));
+        EXPECT_EQ(trees.back().size(), 5u);
+    }
+    EXPECT_EQ(trees[0], trees[1]);
+    // Without the option the bound follows the module's size plus 256 MiB: all six written.
+    const RunResult whole = run({"save-all", module, "--root", root(), "--quiet"});
+    EXPECT_EQ(whole.status, 0) << whole.err;
+    EXPECT_EQ(filesBelow(root()).size(), 6u);
+    const RunResult bad = run({"save-all", module, "--max-output", "0"});
+    EXPECT_EQ(bad.status, 2);
+    EXPECT_NE(bad.err.find("--max-output takes a number of mebibytes from 1"), std::string::npos) << bad.err;
+}
+
+// Hostile modules (a shared directory of 300 entries named by 200 groups, a group over the
+// frame bound among small ones, a group over the output bound) and Wine's modules give the
+// same bytes with one job and with two.
+TEST_F(CliExtract, JobsGiveByteIdenticalTreesOnHostileAndWineModules) {
+    fs::create_directories(dir.file("mods"));
+    {
+        test::PeWriter w;
+        w.add(3, 1, test::dibIconImage(1, 1, 32));
+        w.add(14, 1, test::groupIconDirectory(std::vector<test::GroupEntry>(300, {1, 1, 32, 1})));
+        for (int g = 2; g <= 200; ++g) w.add(14, g, test::ByteVec{0});
+        test::PeFile pe = w.build();
+        for (std::size_t r = 2; r < pe.layout.resources.size(); ++r) {
+            pe.put32(pe.layout.resources[r].dataEntry, pe.layout.resources[1].dataRva);
+            pe.put32(pe.layout.resources[r].dataEntry + 4, pe.get32(pe.layout.resources[1].dataEntry + 4));
+        }
+        test::writeFile(dir.file("mods/shared.dll"), pe.bytes);
+    }
+    {
+        ModuleBuilder b;
+        b.add(14, 1, test::groupIconDirectory(std::vector<test::GroupEntry>(257, {16, 16, 32, 1})));
+        b.addGroupIcon(2, {FrameSpec{16, 16, 32}, FrameSpec{32, 32, 4}});
+        b.addGroupIcon(3, {FrameSpec{48, 48, 8}});
+        b.writeTo(dir, "mods/overlimit.dll");
+    }
+    std::vector<std::string> args{"save-all", dir.str("mods")};
+    for (const char* wine : {"notepad.exe", "comdlg32.dll", "comctl32.dll"}) {
+        const std::string path = std::string("/usr/lib/x86_64-linux-gnu/wine/x86_64-windows/") + wine;
+        if (fs::exists(path)) args.push_back(path);
+    }
+    auto tree = [&](const std::string& out) {
+        std::map<std::string, std::vector<std::uint8_t>> files;
+        for (const std::string& f : filesBelow(out)) files[f] = test::readFile(fs::path(out) / f);
+        return files;
+    };
+    for (const char* jobs : {"1", "2"}) {
+        auto a = args;
+        a.insert(a.end(), {"--root", dir.str(std::string("all") + jobs), "--jobs", jobs, "--quiet"});
+        EXPECT_EQ(run(a).status, 0);
+        const RunResult bounded = run({"save-group-icons", boundedModule(dir, "bounded.dll"), "--root",
+                                       dir.str(std::string("bounded") + jobs), "--max-output", "1", "--jobs", jobs,
+                                       "--quiet"});
+        EXPECT_EQ(bounded.status, 1) << bounded.err;
+    }
+    const auto all = tree(dir.str("all1"));
+    EXPECT_GT(all.size(), 4u);
+    EXPECT_EQ(all.count("GROUPICONS/overlimit/Overlimit_GroupIcon_1.ico"), 0u);
+    EXPECT_EQ(all.count("GROUPICONS/overlimit/Overlimit_GroupIcon_2.ico"), 1u);
+    EXPECT_EQ(all.count("GROUPICONS/shared/Shared_GroupIcon_1.ico"), 0u);
+    EXPECT_EQ(all, tree(dir.str("all2")));
+    EXPECT_EQ(tree(dir.str("bounded1")), tree(dir.str("bounded2")));
+    EXPECT_EQ(tree(dir.str("bounded1")).size(), 1u);
 }
 
 // Wine's shell32.dll: every group icon we write holds the same pictures as the one icoutils

@@ -17,6 +17,7 @@
 #include "imaging/test_images.h"
 #include "platform/byte_reader.h"
 #include "platform/file_queries.h"
+#include "support/resource_bytes.h"
 #include "support/temp_dir.h"
 
 namespace tess {
@@ -263,6 +264,30 @@ TEST(CliFrames, ReadsAFileOfManyFramesOnce) {
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), kFrames);
     EXPECT_EQ(r.out.substr(r.out.rfind('\n', r.out.size() - 2) + 1), "3000\t2 x 2\tRGBA 32 bit\n");
+}
+
+// An icon directory whose 2,000 entries name two frames in turn: each entry's line is that
+// of the frame it names (a frame's bytes are decoded once, its line kept by its span).
+TEST(CliFrames, EntriesNamingTheSameFrameListItsLine) {
+    test::TempDir dir;
+    const test::ByteVec two = test::icoFile({test::IconFileFrame{16, 16, 32, 0, 0, test::dibIconImage(16, 16, 32)},
+                                             test::IconFileFrame{8, 4, 32, 0, 0, test::pngImage(8, 4)}});
+    constexpr int kEntries = 2'000;
+    test::ByteVec ico{0, 0, 1, 0, kEntries & 0xFF, kEntries >> 8};
+    const std::uint32_t shift = 16 * (kEntries - 2);  // the images move behind the longer directory
+    for (int k = 0; k < kEntries; ++k) {
+        const auto entry = two.begin() + 6 + 16 * (k % 2);
+        ico.insert(ico.end(), entry, entry + 16);
+        test::setU32(ico, ico.size() - 4, test::getU32(two, 6 + 16 * static_cast<std::size_t>(k % 2) + 12) + shift);
+    }
+    ico.insert(ico.end(), two.begin() + 6 + 32, two.end());
+    test::writeFile(dir.file("two.ico"), ico);
+    const Result r = frames({dir.str("two.ico")});
+    ASSERT_EQ(r.status, 0) << r.err;
+    std::string expected;
+    for (int k = 0; k < kEntries; ++k)
+        expected += std::to_string(k + 1) + (k % 2 ? "\t8 x 4\tRGBA 32 bit\n" : "\t16 x 16\tRGBA 32 bit\n");
+    EXPECT_EQ(r.out, expected);
 }
 
 // A FIFO named like an image is not read (nothing ever writes to it): both commands

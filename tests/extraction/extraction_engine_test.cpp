@@ -19,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include "extraction/resource_tree_model.h"
+#include "extraction/run_budget.h"
 #include "iconfile/icon_codec.h"
 #include "imaging/image_io.h"
 #include "imaging/test_images.h"
@@ -234,39 +235,166 @@ TEST_F(ExtractionTest, StopEndsTheRunBetweenFiles) {
     EXPECT_EQ(filesBelow(dir.file("out")).size(), 3u);
 }
 
-TEST_F(ExtractionTest, AModuleThatNamesOneFrameEndlesslyIsStoppedByTheOutputBounds) {
-    // Twenty groups of 64 entries, every entry the one 48 x 48 icon: 147,456 pixels a group.
+// A module of `groups` group icons that all share one directory of `entries` entries,
+// every entry naming Icon resource 1 (`icon`): the groups' data entries point at the
+// first group's bytes, as a module built to fill a disk does.
+test::ByteVec sharedDirectoryModule(int groups, int entries, const test::ByteVec& icon) {
     test::PeWriter w;
-    w.add(3, 1, test::pngImage(48, 48));
-    const test::ByteVec directory = test::groupIconDirectory(std::vector<test::GroupEntry>(64, {48, 48, 32, 1}));
-    for (int g = 1; g <= 20; ++g) w.add(14, g, directory);
-    test::writeFile(dir.file("bomb.dll"), w.build().bytes);
-    const TIEModuleResources reader(dir.str("bomb.dll"));
-    struct Case {
-        const char* name;
-        std::uint64_t output, group;
-        std::size_t filesKept;
-        const char* message;
-    };
-    const Case cases[] = {
-        {"output", 3 * 147456 + 100, 1 << 20, 3, "megapixels, more than any real module holds"},
-        {"group", 1 << 30, 100000, 0, "more than any real group icon holds"},
-    };
-    for (const Case& c : cases) {
-        fs::remove_all(dir.file("out"));
-        ExtractionLimits limits;
-        limits.maxOutputPixels = c.output;
-        limits.maxGroupPixels = c.group;
-        try {
-            ExtractFromReader(reader, {"bomb", "Bomb"}, root(), ExtractionKind::GroupIcons, {}, 1, limits);
-            ADD_FAILURE() << c.name << ": no error";
-        } catch (const Error& e) {
-            EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << e.what();
-        }
-        EXPECT_EQ(filesBelow(dir.file("out")).size(), c.filesKept) << c.name;
+    w.add(3, 1, icon);
+    w.add(14, 1, test::groupIconDirectory(std::vector<test::GroupEntry>(entries, {48, 48, 32, 1})));
+    for (int g = 2; g <= groups; ++g) w.add(14, g, test::ByteVec{0});
+    test::PeFile pe = w.build();
+    const test::ResourceLayout& first = pe.layout.resources[1];
+    for (std::size_t r = 2; r < pe.layout.resources.size(); ++r) {
+        pe.put32(pe.layout.resources[r].dataEntry, first.dataRva);
+        pe.put32(pe.layout.resources[r].dataEntry + 4, pe.get32(first.dataEntry + 4));
     }
-    // The defaults let a real module through whole (shell32 is checked in the CLI tests).
-    EXPECT_EQ(ExtractFromReader(reader, {"bomb", "Bomb"}, root(), ExtractionKind::GroupIcons).filesWritten, 20);
+    return pe.bytes;
+}
+
+// Paths of a report relative to `root`, and the files below it, for comparing runs.
+std::vector<std::string> relative(const std::vector<std::string>& files, const std::string& root) {
+    std::vector<std::string> out;
+    for (const std::string& f : files) out.push_back(f.substr(root.size()));
+    return out;
+}
+
+TEST_F(ExtractionTest, OutputIsBoundedInBytesForTheWholeRunAndKeepsItsReport) {
+    // Twenty groups of 64 entries, every entry the one 48 x 48 icon: about 620 KB a file.
+    test::writeFile(dir.file("bomb.dll"), sharedDirectoryModule(20, 64, test::pngImage(48, 48)));
+    const TIEModuleResources reader(dir.str("bomb.dll"));
+    RunLimits limits;
+    limits.maxOutputBytes = 2'200'000;  // three files' bound, not four
+    std::vector<std::vector<std::string>> runs;
+    for (int workers : {1, 3}) {
+        const std::string out = dir.str("w" + std::to_string(workers)) + "/";
+        RunBudget budget(limits);
+        const ExtractionReport report =
+            ExtractFromReader(reader, {"bomb", "Bomb"}, out, ExtractionKind::GroupIcons, budget, {}, workers);
+        EXPECT_NE(report.error.find("GroupIcon 4: the run would write more than 3 MiB"), std::string::npos)
+            << report.error;
+        EXPECT_EQ(report.filesWritten, 3);
+        std::uint64_t bytes = 0;
+        for (const std::string& f : report.files) bytes += fs::file_size(f);
+        EXPECT_LE(bytes, *limits.maxOutputBytes);
+        EXPECT_LE(bytes, budget.outputClaimed());
+        runs.push_back(relative(report.files, out));
+        EXPECT_EQ(filesBelow(dir.file("w" + std::to_string(workers))),
+                  std::set<std::string>(runs.back().begin(), runs.back().end()));
+
+        // The bound is the run's: a second module of the same run gets what is left.
+        const ExtractionReport second =
+            ExtractFromReader(reader, {"copy", "Copy"}, out, ExtractionKind::GroupIcons, budget, {}, workers);
+        EXPECT_EQ(second.filesWritten, 0);
+        EXPECT_FALSE(second.error.empty());
+    }
+    EXPECT_EQ(runs[0], runs[1]);
+    // The bound in proportion to the module lets a module of this size through whole.
+    const ExtractionReport whole = ExtractModule(dir.str("bomb.dll"), root(), ExtractionKind::GroupIcons);
+    EXPECT_TRUE(whole.error.empty()) << whole.error;
+    EXPECT_EQ(whole.filesWritten, 20);
+}
+
+// A group beyond the group bounds is skipped and reported like a corrupt one; its frames'
+// icons and the other groups are still written, whatever the number of workers.
+TEST_F(ExtractionTest, GroupsBeyondTheBoundsAreSkippedAndTheRestSaved) {
+    ModuleBuilder b;
+    b.addGroupIcon(1, {FrameSpec{100, 100, 32, 0xFF336699, true}});  // 10,000 pixels
+    b.addGroupIcon(2, {FrameSpec{16, 16, 32}});
+    b.addGroupIcon(3, {FrameSpec{32, 32, 8}});
+    // Group 4: 300 entries naming icon 2.
+    b.add(14, 4, test::groupIconDirectory(std::vector<test::GroupEntry>(300, {16, 16, 32, 2})));
+    const std::string path = module(b, "limits.dll");
+    RunLimits limits;
+    limits.maxGroupPixels = 64 * 64;
+    std::vector<std::vector<std::string>> runs;
+    for (int workers : {1, 2}) {
+        const std::string out = dir.str("w" + std::to_string(workers)) + "/";
+        RunBudget budget(limits);
+        const ExtractionReport report = ExtractFromReader(TIEModuleResources(path), {"limits", "Limits"}, out,
+                                                          ExtractionKind::All, budget, {}, workers);
+        EXPECT_TRUE(report.error.empty()) << report.error;
+        ASSERT_EQ(report.skipped.size(), 2u);
+        EXPECT_EQ(report.skipped[0].what, "GroupIcon 1");
+        EXPECT_NE(report.skipped[0].reason.find("megapixels together"), std::string::npos);
+        EXPECT_EQ(report.skipped[1].what, "GroupIcon 4");
+        EXPECT_EQ(report.skipped[1].reason, "300 frames, more than 256 (more than any real group icon holds)");
+        runs.push_back(relative(report.files, out));
+        EXPECT_EQ(filesBelow(dir.file("w" + std::to_string(workers))),
+                  std::set<std::string>(runs.back().begin(), runs.back().end()));
+    }
+    EXPECT_EQ(runs[0], runs[1]);
+    EXPECT_EQ(runs[0], (std::vector<std::string>{
+                           "ICONS/limits/100x100/Limits_100x100_RGBA 32-Bit_1.ico",
+                           "ICONS/limits/16x16/Limits_16x16_RGBA 32-Bit_2.ico",
+                           "ICONS/limits/32x32/Limits_32x32_RGB 8-Bit_3.ico",
+                           "GROUPICONS/limits/Limits_GroupIcon_2.ico",
+                           "GROUPICONS/limits/Limits_GroupIcon_3.ico",
+                       }));
+}
+
+// The bytes of one frame are decoded once per run however many entries name them, and
+// the run's decode work is bounded: items past it are skipped, not decoded.
+TEST_F(ExtractionTest, OneFrameIsDecodedOncePerRunAndDecodeWorkIsBounded) {
+    test::ByteVec cut = test::pngImage(64, 64);
+    cut.resize(cut.size() - 12);  // no IEND chunk
+    test::PeWriter w;
+    w.add(3, 1, cut);
+    for (int g = 1; g <= 3; ++g)
+        w.add(14, g, test::groupIconDirectory(std::vector<test::GroupEntry>(200, {64, 64, 32, 1})));
+    for (int i = 2; i <= 6; ++i) {  // five more icons, cut short after their headers
+        test::ByteVec icon = test::dibIconImage(8, 8 + i, 32);
+        icon.resize(60);
+        w.add(3, i, icon);
+    }
+    test::writeFile(dir.file("cut.dll"), w.build().bytes);
+    const TIEModuleResources reader(dir.str("cut.dll"));
+
+    RunBudget budget;
+    const ExtractionReport report = ExtractFromReader(reader, {"cut", "Cut"}, root(), ExtractionKind::All, budget);
+    EXPECT_EQ(report.filesWritten, 0);
+    EXPECT_EQ(report.skipped.size(), 6u + 3u * 201u);  // six icons; 200 frames and the group, thrice
+    // The cut frame once (as an icon and as the frames of the groups), the others once each.
+    EXPECT_EQ(budget.decodeAttempts(), 1u + 5u);
+
+    RunLimits limits;
+    limits.decodeAttemptsBase = 3;
+    RunBudget small(limits);
+    const ExtractionReport bounded =
+        ExtractFromReader(reader, {"cut", "Cut"}, root(), ExtractionKind::Icons, small, {}, 2);
+    EXPECT_EQ(small.decodeAttempts(), 3u);
+    ASSERT_EQ(bounded.skipped.size(), 6u);
+    EXPECT_EQ(bounded.skipped[3].reason, "decode budget of the run spent (3 decodes)");
+}
+
+// A stop request is answered between the frames of a group: the group is not written.
+TEST_F(ExtractionTest, StopIsAnsweredInsideAGroup) {
+    ModuleBuilder b;
+    b.addGroupIcon(1, std::vector<FrameSpec>(50, FrameSpec{16, 16, 32}));
+    const std::string path = module(b, "long.dll");
+    int asked = 0;
+    ExtractionCallbacks cb;
+    cb.stopRequested = [&] { return ++asked >= 3; };
+    const ExtractionReport report = ExtractModule(path, root(), ExtractionKind::GroupIcons, cb);
+    EXPECT_TRUE(report.stopped);
+    EXPECT_EQ(report.filesWritten, 0);
+    EXPECT_TRUE(filesBelow(dir.file("out") / "GROUPICONS").empty());
+}
+
+// Workers wait for decoding memory rather than each holding a decode's worth at once.
+TEST_F(ExtractionTest, WorkersShareOneMemoryBound) {
+    ModuleBuilder b;
+    for (int i = 1; i <= 4; ++i) b.addPng(i, 400, 400, 0xFF000000u + static_cast<std::uint32_t>(i));
+    const std::string path = module(b, "big.dll");
+    RunLimits limits;
+    limits.maxMemoryInFlight = 3'000'000;  // one 400 x 400 image's 1.44 MB footprint fits twice
+    RunBudget budget(limits);
+    const ExtractionReport report =
+        ExtractFromReader(TIEModuleResources(path), {"big", "Big"}, root(), ExtractionKind::All, budget, {}, 4);
+    EXPECT_EQ(report.filesWritten, 4);
+    EXPECT_GT(budget.peakMemoryInFlight(), 0u);
+    EXPECT_LE(budget.peakMemoryInFlight(), limits.maxMemoryInFlight);
+    EXPECT_EQ(budget.memoryInFlight(), 0u);
 }
 
 TEST_F(ExtractionTest, NotAModuleWritesNothing) {
@@ -280,24 +408,17 @@ TEST_F(ExtractionTest, RefusedNameEndsTheRunWithTheReasonAndLeavesNoPartialFile)
     // The module folder name fits, the file names built from it do not.
     const std::string longName(240, 'a');
     const std::string path = module(everyKind(), longName + ".dll");
-    try {
-        ExtractModule(path, root(), ExtractionKind::GroupIcons);
-        FAIL() << "no error";
-    } catch (const Error& e) {
-        EXPECT_NE(std::string(e.what()).find("File name too long"), std::string::npos) << e.what();
-    }
+    const ExtractionReport report = ExtractModule(path, root(), ExtractionKind::GroupIcons);
+    EXPECT_NE(report.error.find("File name too long"), std::string::npos) << report.error;
+    EXPECT_EQ(report.filesWritten, 0);
     EXPECT_TRUE(filesBelow(dir.file("out")).empty());
 }
 
 TEST_F(ExtractionTest, RootBelowAFileCannotBeCreated) {
     test::writeFile(dir.file("plain"), std::string_view("x"));
     const std::string path = module(everyKind());
-    try {
-        ExtractModule(path, dir.str("plain") + "/root/", ExtractionKind::All);
-        FAIL() << "no error";
-    } catch (const Error& e) {
-        EXPECT_NE(std::string(e.what()).find("Not a directory"), std::string::npos) << e.what();
-    }
+    const ExtractionReport report = ExtractModule(path, dir.str("plain") + "/root/", ExtractionKind::All);
+    EXPECT_NE(report.error.find("Not a directory"), std::string::npos) << report.error;
 }
 
 // Runs `body` in a child process and returns its exit status (or 128 + signal).
@@ -321,12 +442,10 @@ TEST_F(ExtractionTest, FullDiskAndReadOnlyFolderEndTheRunAndKeepEarlierFiles) {
         std::signal(SIGXFSZ, SIG_IGN);
         const rlimit limit{64 * 1024, 64 * 1024};
         setrlimit(RLIMIT_FSIZE, &limit);
-        try {
-            ExtractModule(path, root(), ExtractionKind::All);
-        } catch (const Error& e) {
-            return std::string(e.what()).find("File too large") != std::string::npos ? 0 : 2;
-        }
-        return 1;
+        const ExtractionReport report = ExtractModule(path, root(), ExtractionKind::All);
+        if (report.error.empty()) return 1;
+        // The file written before the error is still reported.
+        return report.error.find("File too large") != std::string::npos && report.filesWritten == 1 ? 0 : 2;
     });
     EXPECT_EQ(full, 0);
     EXPECT_EQ(filesBelow(dir.file("out")), (std::set<std::string>{"BMP/big/Big_4x4_RGB 24-Bit_1.bmp"}));
@@ -338,12 +457,9 @@ TEST_F(ExtractionTest, FullDiskAndReadOnlyFolderEndTheRunAndKeepEarlierFiles) {
     ::chmod(bmp.c_str(), 0555);
     const int readOnly = inChild([&] {
         if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) return 3;
-        try {
-            ExtractModule(path, root(), ExtractionKind::All);
-        } catch (const Error& e) {
-            return std::string(e.what()).find("Permission denied") != std::string::npos ? 0 : 2;
-        }
-        return 1;
+        const ExtractionReport report = ExtractModule(path, root(), ExtractionKind::All);
+        if (report.error.empty()) return 1;
+        return report.error.find("Permission denied") != std::string::npos ? 0 : 2;
     });
     EXPECT_EQ(readOnly, 0);
     EXPECT_TRUE(filesBelow(dir.file("out")).empty());
@@ -364,12 +480,9 @@ TEST_F(ExtractionTest, FullFileSystemKeepsEarlierFilesAndOldVersions) {
     const std::string big = "out/BMP/big/Big_300x300_RGB 24-Bit_2.bmp";
     fs::create_directories(disk.path() / "out/BMP/big");
     test::writeFile(disk.path() / big, std::string_view("from an earlier run"));
-    try {
-        ExtractModule(path, disk.str("out") + "/", ExtractionKind::All);
-        FAIL() << "no error";
-    } catch (const Error& e) {
-        EXPECT_NE(std::string(e.what()).find("No space left on device"), std::string::npos) << e.what();
-    }
+    const ExtractionReport report = ExtractModule(path, disk.str("out") + "/", ExtractionKind::All);
+    EXPECT_NE(report.error.find("No space left on device"), std::string::npos) << report.error;
+    EXPECT_EQ(report.files, std::vector<std::string>{disk.str(small)});
     EXPECT_EQ(filesBelow(disk.path()), (std::set<std::string>{big, small}));
     const auto old = test::readFile(disk.path() / big);
     EXPECT_EQ(std::string(old.begin(), old.end()), "from an earlier run");
@@ -415,7 +528,8 @@ TEST_F(ExtractionTest, GroupIconOfNodeTakesGroupAndFrameNodesOnly) {
     EXPECT_FALSE(GroupIconByNumber(reader, 3));
     EXPECT_FALSE(GroupIconByNumber(reader, 0));
 
-    const ExtractionReport one = SaveGroupIcon(reader, *GroupIconByNumber(reader, 1), dir.str("one.ico"));
+    RunBudget budget;
+    const ExtractionReport one = SaveGroupIcon(reader, *GroupIconByNumber(reader, 1), dir.str("one.ico"), budget);
     EXPECT_EQ(one.filesWritten, 1);
     EXPECT_EQ(CountIconFrames(dir.str("one.ico")), 2);
 }

@@ -199,7 +199,8 @@ ByteVec cursorImage(std::uint16_t hotspotX, std::uint16_t hotspotY, const ByteVe
 }
 
 ByteVec pngImage(int width, int height, std::uint32_t fill) {
-    if (width <= 0 || height <= 0 || width > 4096 || height > 4096)
+    // Up to 8192 a side: the hostile-module benchmarks name frames of that size.
+    if (width <= 0 || height <= 0 || width > 8192 || height > 8192)
         throw std::invalid_argument("fixture PNG size out of range");
     ByteVec out = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
     ByteVec ihdr;

@@ -45,7 +45,7 @@ ByteVec dibBitmap(int width, int height, std::uint16_t bitCount,
 ByteVec bitmapFile(const ByteVec& dib);
 // A cursor image resource: hotspot x, hotspot y (16 bits each), then `dib`.
 ByteVec cursorImage(std::uint16_t hotspotX, std::uint16_t hotspotY, const ByteVec& dib);
-// A complete 8-bit RGBA PNG stream of width x height filled with `fill`.
+// A complete 8-bit RGBA PNG stream of width x height (each at most 8192) filled with `fill`.
 ByteVec pngImage(int width, int height, std::uint32_t fill = 0xFF336699);
 
 // One frame of an .ico / .cur file. `image` is a DIB (as dibIconImage) or a PNG stream.

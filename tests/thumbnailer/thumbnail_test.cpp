@@ -20,6 +20,7 @@
 #include "imaging/test_images.h"
 #include "resources/module_resources.h"
 #include "support/module_builder.h"
+#include "support/pe_writer.h"
 #include "support/resource_bytes.h"
 #include "support/small_disk.h"
 #include "support/temp_dir.h"
@@ -200,6 +201,35 @@ TEST(Thumbnail, BrokenFirstFrameGivesWayToTheNext) {
     const ThumbnailImage thumb = MakeThumbnail(*reader, 32);
     ASSERT_TRUE(thumb.image) << thumb.reason;
     EXPECT_EQ(thumb.image->pixel(5, 5), (Rgb{0x00, 0xFF, 0x00}));
+}
+
+// A group naming one frame that does not decode from all its entries has it tried once:
+// the entries after it cost nothing, and the small frame after them is taken. The run's
+// decode budget bounds the attempts: spent, the thumbnail is refused with the reason.
+TEST(Thumbnail, AFrameNamedByManyEntriesIsTriedOnce) {
+    test::ByteVec cut = test::pngImage(256, 256);
+    cut.resize(cut.size() - 12);  // no IEND chunk
+    test::PeWriter w;
+    w.add(3, 1, cut);
+    w.add(3, 2, test::dibIconImage(16, 16, 32, 0xFF00FF00));
+    std::vector<test::GroupEntry> entries(2000, {256, 256, 32, 1});
+    entries.push_back({16, 16, 32, 2});
+    w.add(14, 1, test::groupIconDirectory(entries));
+    const test::PeFile file = w.build();
+    auto reader = TIEModuleResources::FromBytes(file.bytes);
+
+    RunBudget budget(ThumbnailRunLimits());
+    const ThumbnailImage thumb = MakeThumbnail(*reader, 256, budget);
+    ASSERT_TRUE(thumb.image) << thumb.reason;
+    EXPECT_EQ(thumb.image->width(), 16);
+    EXPECT_EQ(budget.decodeAttempts(), 2u);
+
+    RunLimits limits = ThumbnailRunLimits();
+    limits.decodeAttemptsBase = 1;
+    RunBudget spent(limits);
+    const ThumbnailImage refused = MakeThumbnail(*reader, 256, spent);
+    EXPECT_FALSE(refused.image);
+    EXPECT_EQ(refused.reason, "its icon does not decode: corrupt image; decode budget of the run spent (1 decodes)");
 }
 
 // A PNG frame of 8-bit RGBA that needs no scaling is written as it is (up to its IEND
