@@ -1,5 +1,6 @@
 #include "extraction/icon_export.h"
 
+#include <algorithm>
 #include <exception>
 
 #include "extraction/extraction_engine.h"
@@ -37,9 +38,18 @@ int replaceFile(const std::string& path, Bytes bytes) {
     return file.commit();
 }
 
+RunLimits exportLimits() {
+    RunLimits limits;
+    limits.decode = kIconExportDecodeLimits;
+    return limits;
+}
+
 }  // namespace
 
-IconInput::IconInput(const std::string& path) : m_path(path) {
+IconInput::IconInput(const std::string& path)
+    : m_path(path),
+      m_budget(std::make_unique<RunBudget>(
+          exportLimits(), static_cast<std::uint64_t>(std::max<std::int64_t>(FileSizeOf(path), 0)))) {
     if (ScanKindOf(path) == ScanKind::Icon) {
         FileReadResult file = readWholeFile(path, kMaxScanIconFileBytes);
         if (!file.ok) {
@@ -75,7 +85,7 @@ IconInput::~IconInput() = default;
 
 IconExportResult IconInput::writePng(int size, const std::string& outputPath) const {
     if (!m_icon) return noIcon(quoted(m_path) + ": " + m_reason);
-    ChosenFrame chosen = DecodeFrameForSize(*m_icon, size, kIconExportDecodeLimits);
+    ChosenFrame chosen = DecodeFrameForSize(*m_icon, size, kIconExportDecodeLimits, m_budget.get());
     if (!chosen.image)
         return noIcon(quoted(m_path) + ": its icon does not decode: " + chosen.reason);
     Image image = std::move(*chosen.image);
@@ -104,14 +114,10 @@ IconExportResult IconInput::writeIco(const std::string& outputPath) const {
             return writeFailure(outputPath, error);
         return {IconOutcome::Written, "", {outputPath}};
     }
-    try {
-        const ExtractionReport report =
-            SaveGroupIcon(*m_reader, *GroupIconByNumber(*m_reader, 1), outputPath);
-        if (report.filesWritten == 0)
-            return noIcon(quoted(m_path) + ": no frame of its icon decodes");
-    } catch (const Error& e) {
-        return {IconOutcome::WriteFailed, e.what(), {}};
-    }
+    const ExtractionReport report =
+        SaveGroupIcon(*m_reader, *GroupIconByNumber(*m_reader, 1), outputPath, *m_budget);
+    if (!report.error.empty()) return {IconOutcome::WriteFailed, report.error, {}};
+    if (report.filesWritten == 0) return noIcon(quoted(m_path) + ": no frame of its icon decodes");
     return {IconOutcome::Written, "", {outputPath}};
 }
 

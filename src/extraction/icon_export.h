@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "extraction/icon_frames.h"
+#include "extraction/run_budget.h"
 #include "imaging/io_params.h"
 
 namespace tess {
@@ -65,6 +66,10 @@ class IconInput {
     std::vector<std::uint8_t> m_iconFileBytes;
     std::optional<IconFrames> m_icon;
     std::string m_reason;
+    // The decode work and output of every write of this input, one run however many sizes
+    // are written: a directory naming one frame that does not decode from thousands of
+    // entries is tried once per span.
+    std::unique_ptr<RunBudget> m_budget;
 };
 
 // The hicolor sizes for an icon whose largest frame has `largestSide`: those of

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "extraction/extraction_engine.h"
+#include "extraction/run_budget.h"
 #include "platform/byte_source.h"
 #include "resources/module_bytes.h"
 #include "resources/module_resources.h"
@@ -55,8 +56,9 @@ TEST(ModuleReading, ACutBetweenTheWalkAndTheDataFailsTheResourcesCutAndSavesTheO
     const TIEModuleResources reader(module);
     ASSERT_TRUE(reader.IsValid());
     fs::resize_file(module, bigAt + bigSize / 2);  // another process cuts the file
+    RunBudget budget;
     const ExtractionReport report =
-        ExtractFromReader(reader, OutputNamesOf(module), dir.str("out"), ExtractionKind::All);
+        ExtractFromReader(reader, OutputNamesOf(module), dir.str("out"), ExtractionKind::All, budget);
     std::set<std::pair<std::string, std::string>> skipped;
     for (const SkippedItem& s : report.skipped) skipped.insert({s.what, s.reason});
     EXPECT_EQ(skipped, (std::set<std::pair<std::string, std::string>>{{"Bitmap 2", kModuleChangedText},
