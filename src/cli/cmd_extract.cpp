@@ -4,9 +4,12 @@
 
 #include <algorithm>
 #include <atomic>
+#include <charconv>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <exception>
+#include <limits>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -20,6 +23,7 @@
 #include "platform/file_queries.h"
 #include "platform/known_folders.h"
 #include "platform/paths.h"
+#include "platform/stop_signals.h"
 #include "resources/module_resources.h"
 
 namespace tess::cli {
@@ -69,16 +73,20 @@ struct BatchArgs {
     unsigned jobs = 0;
 };
 
-std::optional<unsigned> parseCount(const std::string& text) {
-    if (text.empty() || text.size() > 4) return std::nullopt;
+// A decimal number from 1 to `max`, digits only.
+std::optional<unsigned> parseNumber(const std::string& text, unsigned max) {
     unsigned value = 0;
-    for (char c : text) {
-        if (c < '0' || c > '9') return std::nullopt;
-        value = value * 10 + static_cast<unsigned>(c - '0');
-    }
-    if (value == 0) return std::nullopt;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (text.empty() || text[0] == '+' || error != std::errc() || end != text.data() + text.size() ||
+        value == 0 || value > max)
+        return std::nullopt;
     return value;
 }
+
+constexpr unsigned kMaxJobs = 9999;
+// Group icons are numbered over every group icon type, as the resource tree numbers them;
+// the engine numbers them with an int.
+constexpr unsigned kMaxGroupIconNumber = std::numeric_limits<std::int32_t>::max();
 
 std::optional<BatchArgs> parseBatchArgs(const std::string& command, const Args& args,
                                         const std::string& help) {
@@ -103,8 +111,8 @@ std::optional<BatchArgs> parseBatchArgs(const std::string& command, const Args& 
                 if (value.empty()) return usage("--root needs a folder");
                 parsed.root = value;
             } else {
-                const auto jobs = parseCount(value);
-                if (!jobs) return usage("--jobs takes a number from 1 to 9999");
+                const auto jobs = parseNumber(value, kMaxJobs);
+                if (!jobs) return usage("--jobs takes a number from 1 to " + std::to_string(kMaxJobs));
                 parsed.jobs = *jobs;
             }
         } else if (option && arg == "--recursive") {
@@ -219,11 +227,14 @@ int runBatch(const std::string& command, const char* summary, ExtractionKind kin
     const int workersPerModule = static_cast<int>(std::max<std::size_t>(1, wanted / std::max<std::size_t>(plan.modules.size(), 1)));
 
     auto worker = [&] {
-        for (std::size_t i = next++; i < plan.modules.size(); i = next++) {
+        for (std::size_t i = next++; i < plan.modules.size() && stopSignal() == 0; i = next++) {
             const PlannedModule& module = plan.modules[i];
             ExtractionCallbacks callbacks;
-            // Called from the module's worker threads one at a time.
+            // Called from the module's worker threads one at a time. The summary counts the
+            // files here, as they land, so that a module that ends with an error (a full
+            // disk) still counts the files it wrote before.
             callbacks.fileWritten = [&](const std::string& file, const std::string&, ExtractedItem) {
+                ++filesWritten;
                 if (parsed->list) {
                     std::lock_guard<std::mutex> lock(outMutex);
                     std::fprintf(stdout, "%s\n", file.c_str());
@@ -231,9 +242,9 @@ int runBatch(const std::string& command, const char* summary, ExtractionKind kin
                 progress.advance(modulesDone);
             };
             callbacks.itemSkipped = [&] { progress.advance(modulesDone); };
+            callbacks.stopRequested = [] { return stopSignal() != 0; };
             try {
                 const ExtractionReport report = ExtractModule(module.path, root, kind, callbacks, module.names, workersPerModule);
-                filesWritten += report.filesWritten;
                 skippedCount += static_cast<long>(report.skipped.size());
                 if (!report.moduleValid) {
                     progress.message("tessarine-cli " + command + ": " + module.path + ": not a valid module\n");
@@ -256,14 +267,19 @@ int runBatch(const std::string& command, const char* summary, ExtractionKind kin
     for (std::thread& t : threads) t.join();
     std::fflush(stdout);
     progress.finish(modulesDone);
+    const int stoppedBy = stopSignal();
     if (!parsed->quiet) {
         const long files = filesWritten.load(), skipped = skippedCount.load();
+        if (stoppedBy != 0)
+            std::fprintf(stderr, "Stopped by %s after %zu of %zu modules: ", stopSignalName(stoppedBy),
+                         modulesDone.load(), plan.modules.size());
         std::fprintf(stderr, "%ld file%s written from %zu module%s below %s", files,
                      files == 1 ? "" : "s", plan.modules.size(), plan.modules.size() == 1 ? "" : "s",
                      root.c_str());
         if (skipped > 0) std::fprintf(stderr, "; %ld resource%s skipped", skipped, skipped == 1 ? "" : "s");
         std::fputc('\n', stderr);
     }
+    if (stoppedBy != 0) return stopExitStatus(stoppedBy);
     return failed || anyFailed ? 1 : 0;
 }
 
@@ -302,7 +318,7 @@ int runSaveGroupIcon(const Args& args) {
             positional.push_back(arg);
         }
     }
-    const std::optional<unsigned> index = positional.size() == 3 ? parseCount(positional[1]) : std::nullopt;
+    const std::optional<unsigned> index = positional.size() == 3 ? parseNumber(positional[1], kMaxGroupIconNumber) : std::nullopt;
     if (!index) {
         std::fprintf(stderr, "tessarine-cli save-group-icon: %s\n%s",
                      positional.size() == 3 ? "INDEX is a number from 1" : "MODULE INDEX OUTPUT expected",
@@ -328,6 +344,11 @@ int runSaveGroupIcon(const Args& args) {
                          s.reason.c_str());
         return report.filesWritten == 1 ? 0 : 1;
     } catch (const Error& e) {
+        if (const int signal = stopSignal()) {
+            std::fprintf(stderr, "tessarine-cli save-group-icon: stopped by %s; \"%s\" was not written\n",
+                         stopSignalName(signal), positional[2].c_str());
+            return stopExitStatus(signal);
+        }
         std::fprintf(stderr, "tessarine-cli save-group-icon: %s\n", e.what());
         return 2;
     }

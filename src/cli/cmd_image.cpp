@@ -11,6 +11,7 @@
 #include "imaging/image_io.h"
 #include "platform/error.h"
 #include "platform/paths.h"
+#include "platform/stop_signals.h"
 
 namespace tess::cli {
 
@@ -143,6 +144,9 @@ int runConvert(const Args& args) {
         }
         saveToFile(output, FormatCode::ByExtension, image, params);
     } catch (const Error& e) {
+        if (const int signal = stopSignal())
+            return fail(stopExitStatus(signal), "stopped by " + std::string(stopSignalName(signal)) + "; \"" +
+                                                    output + "\" was not written");
         return fail(2, e.what());
     }
     return 0;

@@ -44,7 +44,9 @@ std::uint64_t wholeFileReads();
 // step, and the old file is then left as it was.
 int writeWholeFile(std::string_view path, std::span<const std::uint8_t> bytes);
 
-// The system's text for an errno value ("No such file or directory").
+// The system's text for an errno value ("No such file or directory"). Thread-safe
+// (strerror_r): the workers of a batch word their errors with it. The one helper for
+// such texts.
 std::string systemErrorText(int errorCode);
 
 }  // namespace tess
