@@ -193,7 +193,7 @@ int runBatch(const std::string& command, const char* summary, ExtractionKind kin
     }
 
     const std::string root =
-        withTrailingSeparator(parsed->root.empty() ? DefaultDestinationRoot() : toNativePath(parsed->root));
+        withTrailingSeparator(parsed->root.empty() ? DefaultDestinationRoot() : typedPath(parsed->root));
     if (!folderExists(root) && !createFolders(root)) {
         const int error = errno;
         std::fprintf(stderr, "tessarine-cli %s: cannot create the root folder \"%s\": %s\n",
@@ -325,7 +325,7 @@ int runSaveGroupIcon(const Args& args) {
                      kGroupIconHelp);
         return 2;
     }
-    const std::string module = toNativePath(positional[0]);
+    const std::string module = typedPath(positional[0]);
     const TIEModuleResources reader(module);
     if (!reader.IsValid()) {
         std::fprintf(stderr, "tessarine-cli save-group-icon: %s: not a valid module\n", positional[0].c_str());
@@ -338,7 +338,7 @@ int runSaveGroupIcon(const Args& args) {
         return 1;
     }
     try {
-        const ExtractionReport report = SaveGroupIcon(reader, *group, toNativePath(positional[2]));
+        const ExtractionReport report = SaveGroupIcon(reader, *group, typedPath(positional[2]));
         for (const SkippedItem& s : report.skipped)
             std::fprintf(stderr, "tessarine-cli save-group-icon: skipped %s (%s)\n", s.what.c_str(),
                          s.reason.c_str());

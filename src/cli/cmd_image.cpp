@@ -10,6 +10,7 @@
 #include "imaging/file_io.h"
 #include "imaging/image_io.h"
 #include "platform/error.h"
+#include "platform/file_queries.h"
 #include "platform/paths.h"
 #include "platform/stop_signals.h"
 
@@ -67,7 +68,7 @@ int runFrames(const Args& args) {
         return 0;
     }
     if (args.size() != 1) return usageError("frames", "frames takes exactly one FILE");
-    const std::string& file = args[0];
+    const std::string file = typedPath(args[0]);
     if (formatCodeForExtension(extensionOf(file)) == FormatCode::None)
         return usageError("frames", "\"" + file + "\": unknown image file extension \"" +
                                             asciiLowerCase(extensionOf(file)) + "\"");
@@ -117,8 +118,8 @@ int runConvert(const Args& args) {
         }
     }
     if (files.size() != 2) return usageError("convert", "convert takes INPUT and OUTPUT");
-    const std::string& input = files[0];
-    const std::string& output = files[1];
+    const std::string input = typedPath(files[0]);
+    const std::string output = typedPath(files[1]);
     const std::string inExt = asciiLowerCase(extensionOf(input));
     const std::string outExt = asciiLowerCase(extensionOf(output));
     if (formatCodeForExtension(inExt) == FormatCode::None)

@@ -91,7 +91,7 @@ std::optional<ModuleArgs> parseArgs(const char* command, const Args& args, const
 // The path in the form the file system takes, or nullopt (after a message) when it does
 // not name a readable file.
 std::optional<std::string> openableFile(const char* command, const std::string& module) {
-    const std::string path = toNativePath(module);
+    const std::string path = typedPath(module);
     if (folderExists(path)) {
         std::fprintf(stderr, "tessarine-cli %s: %s: is a folder\n", command, module.c_str());
         return std::nullopt;

@@ -64,7 +64,7 @@ void syncFolderOf(const std::string& path) {
 }  // namespace
 
 FileReplacement::FileReplacement(std::string_view target, Durability durability)
-    : m_durability(durability), m_target(toNativePath(target)) {
+    : m_durability(durability), m_target(target) {
     if (m_target.empty()) {
         m_createError = m_error = ENOENT;
         return;

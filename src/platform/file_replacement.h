@@ -27,7 +27,7 @@ enum class Durability { Synced, Flushed };
 
 class FileReplacement {
   public:
-    // Creates the temporary file beside `target` ('\' and '/' both separate folders).
+    // Creates the temporary file beside `target`, a path taken as it is.
     // createError() tells whether that worked. A target that exists must be a regular file
     // the caller may write (else EISDIR, EINVAL or EACCES, and nothing is created); a
     // symbolic link is followed, so the file it names is replaced and the link stays. The

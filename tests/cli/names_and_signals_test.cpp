@@ -117,6 +117,32 @@ TEST_F(LongNames, GroupIconNumbersPast9999) {
     EXPECT_NE(jobs.err.find("--jobs takes a number from 1 to 9999"), std::string::npos) << jobs.err;
 }
 
+// Linux names keep their '\\' and ':': a folder scan opens "a\\b.exe" as it is, and "x:y.exe"
+// is named alike whether found in a folder or given as a relative path. A path typed in
+// Windows form ("mods\\sub\\m.exe", naming nothing as it is) is read with '\\' as separator.
+TEST(LinuxNames, BackslashAndColonArePartOfModuleNames) {
+    TempDir dir;
+    fs::create_directories(dir.file("mods/sub"));
+    ModuleBuilder b;
+    b.addGroupIcon(1, {FrameSpec{16, 16, 32}});
+    b.writeTo(dir, "mods/a\\b.exe");
+    b.writeTo(dir, "mods/x:y.exe");
+    b.writeTo(dir, "mods/sub/m.exe");
+    const RunResult scan = test::runProgram(dir, {TESS_CLI, "save-group-icons", dir.str("mods"), "--root",
+                                                  dir.str("scan"), "--quiet"});
+    EXPECT_EQ(scan.status, 0) << scan.err;
+    EXPECT_EQ(test::filesBelow(dir.file("scan")),
+              (std::set<std::string>{"GROUPICONS/a\\b/A\\B_GroupIcon_1.ico", "GROUPICONS/x:y/X:Y_GroupIcon_1.ico"}));
+    // Relative paths, run from inside mods/.
+    const RunResult given = test::runProgram(
+        dir, {"/bin/sh", "-c", "cd \"$0\" && exec \"$1\" save-group-icons 'x:y.exe' 'a\\b.exe' 'sub\\m.exe' --root ../given --quiet",
+              dir.str("mods"), TESS_CLI});
+    EXPECT_EQ(given.status, 0) << given.err;
+    EXPECT_EQ(test::filesBelow(dir.file("given")),
+              (std::set<std::string>{"GROUPICONS/a\\b/A\\B_GroupIcon_1.ico", "GROUPICONS/x:y/X:Y_GroupIcon_1.ico",
+                                     "GROUPICONS/m/M_GroupIcon_1.ico"}));
+}
+
 // Starts the CLI with standard output on a pipe, waits for its first written file (--list),
 // sends `signal`, and returns the exit status (-1 when it died of a signal) and its errors.
 struct Interrupted {
