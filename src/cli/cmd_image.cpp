@@ -28,9 +28,9 @@ constexpr const char* kFramesUsage =
 constexpr const char* kConvertUsage =
     "usage: tessarine-cli convert INPUT OUTPUT [--frame K]\n"
     "\n"
-    "Decodes INPUT (frame K of an icon file, 0-based, default 0) and writes it in the format\n"
-    "of OUTPUT's extension (.ico, .bmp, .png, .jpg, .jpeg). An icon is written as one frame\n"
-    "of the image's own size and colour depth.\n"
+    "Decodes INPUT (frame K of an icon file, counted from 1 as 'frames' lists them, default 1)\n"
+    "and writes it in the format of OUTPUT's extension (.ico, .bmp, .png, .jpg, .jpeg). An icon\n"
+    "is written as one frame of the image's own size and colour depth.\n"
     "Exit status: 0 ok, 1 the input cannot be decoded, 2 usage error or unreadable or\n"
     "unwritable file.\n";
 
@@ -51,13 +51,14 @@ bool isHelp(const Args& args) {
     return false;
 }
 
-// A decimal frame number: digits only, at most 5 (an icon file holds at most 65535 frames).
+// A frame number as `frames` lists it: 1 to 65535 (an icon file holds at most 65535
+// frames), digits only.
 bool parseFrame(const std::string& text, int& frame) {
     if (text.empty() || text.size() > 5) return false;
     for (char c : text)
         if (c < '0' || c > '9') return false;
     frame = std::stoi(text);
-    return true;
+    return frame >= 1 && frame <= 65535;
 }
 
 }  // namespace
@@ -105,11 +106,11 @@ int runConvert(const Args& args) {
         return 0;
     }
     std::vector<std::string> files;
-    int frame = 0;
+    int frame = 1;
     for (std::size_t i = 0; i < args.size(); ++i) {
         if (args[i] == "--frame") {
             if (i + 1 >= args.size() || !parseFrame(args[i + 1], frame))
-                return usageError("convert", "--frame needs a frame number (0, 1, ...)");
+                return usageError("convert", "--frame needs a frame number from 1 to 65535");
             ++i;
         } else if (args[i].rfind("--", 0) == 0) {
             return usageError("convert", "unknown option " + args[i]);
@@ -131,7 +132,7 @@ int runConvert(const Args& args) {
     try {
         Image image;
         TIOParamsVals params;
-        params.imageIndex = frame;
+        params.imageIndex = frame - 1;
         const LoadResult result = loadFromFile(input, image, params);
         if (result == LoadResult::FrameMissing)
             return fail(1, "\"" + input + "\" has no frame " + std::to_string(frame));
