@@ -96,6 +96,7 @@ struct TIEModuleResources::Impl {
     // pointers handed out are read much later by decoders on any thread.
     std::vector<std::uint8_t> file;
     bool valid = false;
+    bool truncated = false;
     std::vector<ResourceTypeRecord> types;
     std::vector<std::string> typeNames;  // TypeName of each type, formed once
     // Lookups resolved once at opening, so that every walk over the module stays linear
@@ -110,6 +111,7 @@ struct TIEModuleResources::Impl {
     void open(Bytes bytes) {
         const auto image = parsePeImage(bytes);
         if (!image) return;
+        truncated = image->declaredRawEnd > bytes.size();
         try {
             types = readResourceTree(*image);
             typeNames.reserve(types.size());
@@ -224,6 +226,8 @@ std::unique_ptr<TIEModuleResources> TIEModuleResources::FromBytes(std::span<cons
 TIEModuleResources::~TIEModuleResources() = default;
 
 bool TIEModuleResources::IsValid() const { return m_impl->valid; }
+
+bool TIEModuleResources::IsTruncated() const { return m_impl->truncated; }
 
 // An invalid instance has no types: TypeCount is 0, every type index is out of range,
 // FindType gives -1 and FindResourceData finds nothing.

@@ -60,6 +60,9 @@ public:
     TIEModuleResources& operator=(const TIEModuleResources&) = delete;
 
     bool IsValid() const;
+    // True when the file ends before the raw data its section headers declare: a module
+    // cut short, whose resources past the cut read as missing.
+    bool IsTruncated() const;
 
     std::int32_t TypeCount() const;
     std::string TypeId(std::int32_t type) const;

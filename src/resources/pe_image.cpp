@@ -82,6 +82,7 @@ std::optional<PeImage> parsePeImage(Bytes file) {
         s.virtualAddress = *readU32(file, at + 12);
         s.rawSize = *readU32(file, at + 16);
         s.rawOffset = *readU32(file, at + 20);
+        image.declaredRawEnd = std::max(image.declaredRawEnd, std::uint64_t{s.rawOffset} + s.rawSize);
         // Raw data past the end of the file does not exist.
         if (s.rawOffset >= file.size()) s.rawSize = 0;
         else s.rawSize = static_cast<std::uint32_t>(

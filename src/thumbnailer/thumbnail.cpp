@@ -7,7 +7,10 @@
 #include <span>
 #include <tuple>
 
+#include <sys/stat.h>
 #include <zlib.h>
+
+#include <cerrno>
 
 #include "iconfile/icon_codec.h"
 #include "imaging/load_result.h"
@@ -124,6 +127,15 @@ std::optional<std::vector<std::uint8_t>> rgbaPngStream(Bytes frame) {
     }
 }
 
+// Why a module file could not be read, from what the file system says of it now.
+std::string unreadableReason(const std::string& path) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) return systemErrorText(errno);
+    if (!S_ISREG(st.st_mode)) return "not a regular file";
+    if (st.st_size == 0) return "the file is empty";
+    return "not a readable file";
+}
+
 ThumbnailResult writeFailure(const std::string& format, const std::string& outputPath, int error) {
     return {ThumbnailOutcome::WriteFailed, format + " file " + quotedName(outputPath) + ". " + systemErrorText(error)};
 }
@@ -167,10 +179,12 @@ ThumbnailSize FitThumbnail(int width, int height, int size) {
 
 ThumbnailImage MakeThumbnail(const TIEModuleResources& reader, int size) {
     if (!reader.IsValid()) return {std::nullopt, "not a Windows module", {}};
+    // What is missing from a module cut short is missing because of the cut: say so first.
+    const std::string cut = reader.IsTruncated() ? "the file is truncated (it ends inside its sections); " : "";
     const std::optional<GroupIconRef> group = GroupIconByNumber(reader, 1);
-    if (!group) return {std::nullopt, "no group icon", {}};
+    if (!group) return {std::nullopt, cut + "no group icon", {}};
     const std::vector<std::int32_t> order = ThumbnailFrameOrder(reader, *group, size);
-    if (order.empty()) return {std::nullopt, "its group icon has no frames", {}};
+    if (order.empty()) return {std::nullopt, cut + "its group icon has no frames", {}};
     std::string firstFailure;
     for (const std::int32_t frame : order) {
         std::int32_t length = 0;
@@ -194,7 +208,7 @@ ThumbnailImage MakeThumbnail(const TIEModuleResources& reader, int size) {
         std::optional<std::vector<std::uint8_t>> png = rgbaPngStream(Bytes(data, static_cast<std::size_t>(length)));
         return {std::move(image), "", png ? std::move(*png) : std::vector<std::uint8_t>{}};
     }
-    return {std::nullopt, "its icon does not decode: " + firstFailure, {}};
+    return {std::nullopt, cut + "its icon does not decode: " + firstFailure, {}};
 }
 
 std::vector<std::uint8_t> ThumbnailPng(const Image& image) {
@@ -231,7 +245,7 @@ ThumbnailResult WriteThumbnailOfFile(const std::string& inputPath, int size, con
     if (module.tooLarge())
         return {ThumbnailOutcome::Refused, quotedName(inputPath) + ": too large for a thumbnail (more than " +
                                                std::to_string(kThumbnailMaxReadBytes >> 20) + " MiB to read)"};
-    if (!module.readable()) return {ThumbnailOutcome::Refused, quotedName(inputPath) + ": not a readable file"};
+    if (!module.readable()) return {ThumbnailOutcome::Refused, quotedName(inputPath) + ": " + unreadableReason(inputPath)};
     return WriteThumbnail(module.reader(), inputPath, size, outputPath);
 }
 
