@@ -255,7 +255,10 @@ int runBatch(const std::string& command, const char* summary, ExtractionKind kin
                                          s.what + " (" + s.reason + ")\n");
                 }
             } catch (const std::exception& e) {
-                progress.message("tessarine-cli " + command + ": " + module.path + ": " + e.what() + "\n");
+                // After a stop signal the file being written was dropped on purpose; the
+                // summary says the run was stopped.
+                if (stopSignal() == 0)
+                    progress.message("tessarine-cli " + command + ": " + module.path + ": " + e.what() + "\n");
                 anyFailed = true;
             }
             ++modulesDone;

@@ -211,6 +211,8 @@ TEST(StopSignals, BatchStopsCleanlyWithItsSummaryAndNoTemporary) {
         EXPECT_EQ(std::stoul(m[1].str()), onDisk);
         EXPECT_GE(onDisk, 1u);
         EXPECT_LT(onDisk, 1000u);
+        // The file dropped at the stop is not reported as a failure.
+        EXPECT_EQ(r.err.find("Operation canceled"), std::string::npos) << r.err;
     }
 }
 
