@@ -11,27 +11,31 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const tess::Bytes content(data, size);
 
-    const std::string left = tess::profileReadString(content, "Form Main", "Left", "0");
+    // The file is parsed once; every lookup and rewrite of it works on that parse.
+    const tess::IniProfile profile(content);
+    const std::string left = profile.readString("Form Main", "Left", "0");
     std::int32_t value = 0;
     (void)tess::parseIniInteger(left, value);
-    (void)tess::profileReadString(content, "DestinationFolders", "0", "");
+    (void)profile.readString("DestinationFolders", "0", "");
 
     // A value written is read back unchanged, whatever else the file holds.
-    const std::string rewritten = tess::profileWithValue(content, "Form Main", "Left", "1079");
+    const std::string rewritten = profile.withValue("Form Main", "Left", "1079");
     const auto* bytes = reinterpret_cast<const std::uint8_t*>(rewritten.data());
-    if (tess::profileReadString({bytes, rewritten.size()}, "form main", "LEFT", "") != "1079") {
+    if (tess::IniProfile({bytes, rewritten.size()}).readString("form main", "LEFT", "") != "1079") {
         std::abort();
     }
-    // A section read whole gives each key once, with the value a lookup of it gives (the
-    // first few keys: each lookup reads the whole file again).
-    const auto entries = tess::profileReadSection(content, "Form Main");
-    for (std::size_t k = 0; k < entries.size() && k < 4; ++k)
-        if (tess::profileReadString(content, "Form Main", entries[k].first, "\x01" "absent") != entries[k].second)
-            std::abort();
+    // A section read whole gives each key once, with the value a lookup of it gives, and
+    // the one-call form agrees with the parsed profile.
+    const auto entries = profile.readSection("Form Main");
+    for (const auto& [key, found] : entries)
+        if (profile.readString("Form Main", key, "\x01" "absent") != found) std::abort();
+    if (!entries.empty() &&
+        tess::profileReadString(content, "Form Main", entries.front().first, "\x01" "absent") != entries.front().second)
+        std::abort();
 
-    const std::string erased = tess::profileWithoutSection(content, "Form Main");
+    const std::string erased = profile.withoutSection("Form Main");
     const auto* erasedBytes = reinterpret_cast<const std::uint8_t*>(erased.data());
-    if (tess::profileReadString({erasedBytes, erased.size()}, "Form Main", "Left", "none") != "none") {
+    if (tess::IniProfile({erasedBytes, erased.size()}).readString("Form Main", "Left", "none") != "none") {
         std::abort();
     }
 

@@ -4,10 +4,12 @@
 
 #include <algorithm>
 #include <atomic>
+#include <charconv>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <exception>
+#include <limits>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -22,6 +24,7 @@
 #include "platform/file_queries.h"
 #include "platform/known_folders.h"
 #include "platform/paths.h"
+#include "platform/stop_signals.h"
 #include "resources/module_resources.h"
 
 namespace tess::cli {
@@ -90,16 +93,20 @@ std::optional<std::uint64_t> parseMebibytes(const std::string& text) {
     return value;
 }
 
-std::optional<unsigned> parseCount(const std::string& text) {
-    if (text.empty() || text.size() > 4) return std::nullopt;
+// A decimal number from 1 to `max`, digits only.
+std::optional<unsigned> parseNumber(const std::string& text, unsigned max) {
     unsigned value = 0;
-    for (char c : text) {
-        if (c < '0' || c > '9') return std::nullopt;
-        value = value * 10 + static_cast<unsigned>(c - '0');
-    }
-    if (value == 0) return std::nullopt;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (text.empty() || text[0] == '+' || error != std::errc() || end != text.data() + text.size() ||
+        value == 0 || value > max)
+        return std::nullopt;
     return value;
 }
+
+constexpr unsigned kMaxJobs = 9999;
+// Group icons are numbered over every group icon type, as the resource tree numbers them;
+// the engine numbers them with an int.
+constexpr unsigned kMaxGroupIconNumber = std::numeric_limits<std::int32_t>::max();
 
 std::optional<BatchArgs> parseBatchArgs(const std::string& command, const Args& args,
                                         const std::string& help) {
@@ -127,8 +134,8 @@ std::optional<BatchArgs> parseBatchArgs(const std::string& command, const Args& 
                 parsed.maxOutputMiB = parseMebibytes(value);
                 if (!parsed.maxOutputMiB) return usage("--max-output takes a number of mebibytes from 1");
             } else {
-                const auto jobs = parseCount(value);
-                if (!jobs) return usage("--jobs takes a number from 1 to 9999");
+                const auto jobs = parseNumber(value, kMaxJobs);
+                if (!jobs) return usage("--jobs takes a number from 1 to " + std::to_string(kMaxJobs));
                 parsed.jobs = *jobs;
             }
         } else if (option && arg == "--recursive") {
@@ -209,7 +216,7 @@ int runBatch(const std::string& command, const char* summary, ExtractionKind kin
     }
 
     const std::string root =
-        withTrailingSeparator(parsed->root.empty() ? DefaultDestinationRoot() : toNativePath(parsed->root));
+        withTrailingSeparator(parsed->root.empty() ? DefaultDestinationRoot() : typedPath(parsed->root));
     if (!folderExists(root) && !createFolders(root)) {
         const int error = errno;
         std::fprintf(stderr, "tessarine-cli %s: cannot create the root folder \"%s\": %s\n",
@@ -253,7 +260,7 @@ int runBatch(const std::string& command, const char* summary, ExtractionKind kin
     const int workersPerModule = static_cast<int>(std::max<std::size_t>(1, wanted / std::max<std::size_t>(plan.modules.size(), 1)));
 
     auto worker = [&] {
-        for (std::size_t i = next++; i < plan.modules.size(); i = next++) {
+        for (std::size_t i = next++; i < plan.modules.size() && stopSignal() == 0; i = next++) {
             const PlannedModule& module = plan.modules[i];
             ExtractionCallbacks callbacks;
             // Called from the module's worker threads one at a time.
@@ -265,6 +272,7 @@ int runBatch(const std::string& command, const char* summary, ExtractionKind kin
                 progress.advance(modulesDone);
             };
             callbacks.itemSkipped = [&] { progress.advance(modulesDone); };
+            callbacks.stopRequested = [] { return stopSignal() != 0; };
             // The report counts what the module wrote even when an error ended it.
             RunBudget share(budget, moduleBytes[i], plan.modules.size());
             const ExtractionReport report =
@@ -280,7 +288,10 @@ int runBatch(const std::string& command, const char* summary, ExtractionKind kin
                                      s.what + " (" + s.reason + ")\n");
             }
             if (!report.error.empty()) {
-                progress.message("tessarine-cli " + command + ": " + module.path + ": " + report.error + "\n");
+                // After a stop signal the file being written was dropped on purpose; the
+                // summary says the run was stopped.
+                if (stopSignal() == 0)
+                    progress.message("tessarine-cli " + command + ": " + module.path + ": " + report.error + "\n");
                 anyFailed = true;
             }
             ++modulesDone;
@@ -292,14 +303,19 @@ int runBatch(const std::string& command, const char* summary, ExtractionKind kin
     for (std::thread& t : threads) t.join();
     std::fflush(stdout);
     progress.finish(modulesDone);
+    const int stoppedBy = stopSignal();
     if (!parsed->quiet) {
         const long files = filesWritten.load(), skipped = skippedCount.load();
+        if (stoppedBy != 0)
+            std::fprintf(stderr, "Stopped by %s after %zu of %zu modules: ", stopSignalName(stoppedBy),
+                         modulesDone.load(), plan.modules.size());
         std::fprintf(stderr, "%ld file%s written from %zu module%s below %s", files,
                      files == 1 ? "" : "s", plan.modules.size(), plan.modules.size() == 1 ? "" : "s",
                      root.c_str());
         if (skipped > 0) std::fprintf(stderr, "; %ld resource%s skipped", skipped, skipped == 1 ? "" : "s");
         std::fputc('\n', stderr);
     }
+    if (stoppedBy != 0) return stopExitStatus(stoppedBy);
     return failed || anyFailed ? 1 : 0;
 }
 
@@ -338,14 +354,14 @@ int runSaveGroupIcon(const Args& args) {
             positional.push_back(arg);
         }
     }
-    const std::optional<unsigned> index = positional.size() == 3 ? parseCount(positional[1]) : std::nullopt;
+    const std::optional<unsigned> index = positional.size() == 3 ? parseNumber(positional[1], kMaxGroupIconNumber) : std::nullopt;
     if (!index) {
         std::fprintf(stderr, "tessarine-cli save-group-icon: %s\n%s",
                      positional.size() == 3 ? "INDEX is a number from 1" : "MODULE INDEX OUTPUT expected",
                      kGroupIconHelp);
         return 2;
     }
-    const std::string module = toNativePath(positional[0]);
+    const std::string module = typedPath(positional[0]);
     const TIEModuleResources reader(module);
     if (!reader.IsValid()) {
         std::fprintf(stderr, "tessarine-cli save-group-icon: %s: not a valid module\n", positional[0].c_str());
@@ -358,9 +374,15 @@ int runSaveGroupIcon(const Args& args) {
         return 1;
     }
     RunBudget budget(RunLimits{}, static_cast<std::uint64_t>(std::max<std::int64_t>(FileSizeOf(module), 0)));
-    const ExtractionReport report = SaveGroupIcon(reader, *group, toNativePath(positional[2]), budget);
+    const ExtractionReport report = SaveGroupIcon(reader, *group, typedPath(positional[2]), budget);
     for (const SkippedItem& s : report.skipped)
         std::fprintf(stderr, "tessarine-cli save-group-icon: skipped %s (%s)\n", s.what.c_str(), s.reason.c_str());
+    if (const int signal = stopSignal()) {
+        if (report.filesWritten == 0)
+            std::fprintf(stderr, "tessarine-cli save-group-icon: stopped by %s; \"%s\" was not written\n",
+                         stopSignalName(signal), positional[2].c_str());
+        return stopExitStatus(signal);
+    }
     if (!report.error.empty()) {
         std::fprintf(stderr, "tessarine-cli save-group-icon: %s\n", report.error.c_str());
         return 2;

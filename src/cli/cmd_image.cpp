@@ -15,7 +15,9 @@
 #include "imaging/image_io.h"
 #include "platform/byte_reader.h"
 #include "platform/error.h"
+#include "platform/file_queries.h"
 #include "platform/paths.h"
+#include "platform/stop_signals.h"
 
 namespace tess::cli {
 
@@ -31,9 +33,9 @@ constexpr const char* kFramesUsage =
 constexpr const char* kConvertUsage =
     "usage: tessarine-cli convert INPUT OUTPUT [--frame K]\n"
     "\n"
-    "Decodes INPUT (frame K of an icon file, 0-based, default 0) and writes it in the format\n"
-    "of OUTPUT's extension (.ico, .bmp, .png, .jpg, .jpeg). An icon is written as one frame\n"
-    "of the image's own size and colour depth.\n"
+    "Decodes INPUT (frame K of an icon file, counted from 1 as 'frames' lists them, default 1)\n"
+    "and writes it in the format of OUTPUT's extension (.ico, .bmp, .png, .jpg, .jpeg). An icon\n"
+    "is written as one frame of the image's own size and colour depth.\n"
     "Exit status: 0 ok, 1 the input cannot be decoded, 2 usage error or unreadable or\n"
     "unwritable file.\n";
 
@@ -54,13 +56,14 @@ bool isHelp(const Args& args) {
     return false;
 }
 
-// A decimal frame number: digits only, at most 5 (an icon file holds at most 65535 frames).
+// A frame number as `frames` lists it: 1 to 65535 (an icon file holds at most 65535
+// frames), digits only.
 bool parseFrame(const std::string& text, int& frame) {
     if (text.empty() || text.size() > 5) return false;
     for (char c : text)
         if (c < '0' || c > '9') return false;
     frame = std::stoi(text);
-    return true;
+    return frame >= 1 && frame <= 65535;
 }
 
 }  // namespace
@@ -71,7 +74,7 @@ int runFrames(const Args& args) {
         return 0;
     }
     if (args.size() != 1) return usageError("frames", "frames takes exactly one FILE");
-    const std::string& file = args[0];
+    const std::string file = typedPath(args[0]);
     if (formatCodeForExtension(extensionOf(file)) == FormatCode::None)
         return usageError("frames", "\"" + file + "\": unknown image file extension \"" +
                                             asciiLowerCase(extensionOf(file)) + "\"");
@@ -132,11 +135,11 @@ int runConvert(const Args& args) {
         return 0;
     }
     std::vector<std::string> files;
-    int frame = 0;
+    int frame = 1;
     for (std::size_t i = 0; i < args.size(); ++i) {
         if (args[i] == "--frame") {
             if (i + 1 >= args.size() || !parseFrame(args[i + 1], frame))
-                return usageError("convert", "--frame needs a frame number (0, 1, ...)");
+                return usageError("convert", "--frame needs a frame number from 1 to 65535");
             ++i;
         } else if (args[i].rfind("--", 0) == 0) {
             return usageError("convert", "unknown option " + args[i]);
@@ -145,8 +148,8 @@ int runConvert(const Args& args) {
         }
     }
     if (files.size() != 2) return usageError("convert", "convert takes INPUT and OUTPUT");
-    const std::string& input = files[0];
-    const std::string& output = files[1];
+    const std::string input = typedPath(files[0]);
+    const std::string output = typedPath(files[1]);
     const std::string inExt = asciiLowerCase(extensionOf(input));
     const std::string outExt = asciiLowerCase(extensionOf(output));
     if (formatCodeForExtension(inExt) == FormatCode::None)
@@ -158,7 +161,7 @@ int runConvert(const Args& args) {
     try {
         Image image;
         TIOParamsVals params;
-        params.imageIndex = frame;
+        params.imageIndex = frame - 1;
         const LoadResult result = loadFromFile(input, image, params);
         if (result == LoadResult::FrameMissing)
             return fail(1, "\"" + input + "\" has no frame " + std::to_string(frame));
@@ -172,6 +175,9 @@ int runConvert(const Args& args) {
         }
         saveToFile(output, FormatCode::ByExtension, image, params);
     } catch (const Error& e) {
+        if (const int signal = stopSignal())
+            return fail(stopExitStatus(signal), "stopped by " + std::string(stopSignalName(signal)) + "; \"" +
+                                                    output + "\" was not written");
         return fail(2, e.what());
     }
     return 0;

@@ -88,7 +88,7 @@ std::optional<ModuleArgs> parseArgs(const char* command, const Args& args, const
 
 // The module opened once for the whole command, or nothing after saying why on stderr.
 std::unique_ptr<TIEModuleResources> openModule(const char* command, const std::string& module) {
-    const std::string path = toNativePath(module);
+    const std::string path = typedPath(module);
     if (folderExists(path)) {
         std::fprintf(stderr, "tessarine-cli %s: %s: is a folder\n", command, module.c_str());
         return nullptr;

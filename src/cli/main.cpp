@@ -6,6 +6,7 @@
 
 #include "cli/cli_commands.h"
 #include "platform/standard_output.h"
+#include "platform/stop_signals.h"
 
 namespace {
 
@@ -36,6 +37,8 @@ constexpr const char* kUsage =
     "exit status: 0 success, 1 the input is not a valid module or cannot be decoded,\n"
     "2 usage error or a file that does not exist or cannot be written\n";
 
+int runCommand(const std::string& command, const tess::cli::Args& args);
+
 int run(int argc, char** argv) {
     if (argc < 2) {
         std::fputs(kUsage, stderr);
@@ -51,6 +54,16 @@ int run(int argc, char** argv) {
         return 0;
     }
     tess::cli::Args args(argv + 2, argv + argc);
+    // The commands that write files stop cleanly on Ctrl-C or SIGTERM: the file being
+    // written is dropped with its temporary, a batch prints its summary, and the status is
+    // 130 or 143. The others only read and may end at once.
+    if (command == "convert" || command.starts_with("save-")) tess::installStopSignals();
+    const int status = runCommand(command, args);
+    if (const int signal = tess::stopSignal()) return tess::stopExitStatus(signal);
+    return status;
+}
+
+int runCommand(const std::string& command, const tess::cli::Args& args) {
     try {
         if (command == "stats") return tess::cli::runStats(args);
         if (command == "tree") return tess::cli::runTree(args);

@@ -6,7 +6,7 @@
 #include <system_error>
 
 #include "extraction/name_routines.h"
-#include "platform/paths.h"
+#include "platform/file_queries.h"
 
 namespace tess {
 
@@ -52,7 +52,7 @@ BatchPlan PlanBatch(const std::vector<std::string>& paths, bool recursive) {
         plan.modules.push_back({path, std::move(names)});
     };
     for (const std::string& given : paths) {
-        const std::string path = toNativePath(given);
+        const std::string path = typedPath(given);
         std::error_code ec;
         const fs::file_status status = fs::status(path, ec);
         if (fs::is_directory(status)) {

@@ -11,8 +11,7 @@ namespace tess {
 std::string ReverseText(std::string_view text) { return std::string(text.rbegin(), text.rend()); }
 
 std::string LastPathPart(std::string_view path) {
-    std::size_t cut = path.find_last_of("\\/");
-    if (cut == std::string_view::npos) cut = path.rfind(':');
+    const std::size_t cut = path.rfind('/');
     return std::string(cut == std::string_view::npos ? path : path.substr(cut + 1));
 }
 

@@ -4,7 +4,7 @@
 // DocumentsFolder, DesktopFolder, WindowsFolder, System32Folder, CurrentDriveLetter) and
 // FileSizeOf come from the platform layer and are available through this header.
 //
-// Inputs are texts and numbers from the program itself; paths may use '\' or '/'. None of
+// Inputs are texts and numbers from the program itself; paths are this system's ('/'). None of
 // these routines fails except the special folders, which raise tess::Error when a folder
 // cannot be found. Case changes touch ASCII letters only.
 #pragma once
@@ -22,8 +22,10 @@ namespace tess {
 // The characters in reverse order.
 std::string ReverseText(std::string_view text);
 
-// The text after the last '\' or '/'; when there is none, after the last ':'; else the
-// whole path.
+// The file name of a path: the text after the last '/', else the whole path. Module paths
+// come from the file system or were converted where they were typed, so '\' and ':' are
+// characters of the name here ("x:y.exe" is named "x:y" whether found in a folder or
+// given relative).
 std::string LastPathPart(std::string_view path);
 
 // LastPathPart cut before its first '.'.

@@ -2,7 +2,6 @@
 #include "imaging/file_io.h"
 
 #include <cerrno>
-#include <cstring>
 
 #include "platform/error.h"
 #include "platform/file_queries.h"
@@ -12,10 +11,8 @@ namespace tess {
 
 namespace {
 
-std::string systemText(int err) { return std::strerror(err); }
-
 [[noreturn]] void cannotOpen(const std::string& name, int err) {
-    throw Error("Cannot open file \"" + name + "\". " + systemText(err));
+    throw Error("Cannot open file \"" + name + "\". " + systemErrorText(err));
 }
 
 }  // namespace
@@ -37,14 +34,14 @@ void writeFileBytes(const std::string& fileName, std::span<const std::uint8_t> b
 OutputFile::OutputFile(const std::string& fileName)
     : m_name(fileName), m_file(std::make_unique<FileReplacement>(fileName, Durability::Flushed)) {
     if (const int error = m_file->createError(); error != 0) {
-        throw Error("Cannot create file \"" + fileName + "\". " + systemText(error));
+        throw Error("Cannot create file \"" + fileName + "\". " + systemErrorText(error));
     }
 }
 
 OutputFile::~OutputFile() = default;
 
 void OutputFile::fail(int error) const {
-    throw Error("Cannot write file \"" + m_name + "\". " + systemText(error ? error : EIO));
+    throw Error("Cannot write file \"" + m_name + "\". " + systemErrorText(error ? error : EIO));
 }
 
 void OutputFile::write(std::span<const std::uint8_t> bytes) {

@@ -35,7 +35,8 @@ std::unique_ptr<FileByteSource> FileByteSource::open(std::string_view path, int&
         errorCode = ENOENT;
         return nullptr;
     }
-    const std::string native = toNativePath(path);
+    // A name from the file system is opened as it is: '\' is part of a Linux file name.
+    const std::string native(path);
     g_opens.fetch_add(1, std::memory_order_relaxed);
     // O_NONBLOCK keeps open() of a FIFO from waiting for a writer; the type test refuses it.
     const int fd = ::open(native.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);

@@ -18,8 +18,7 @@ namespace {
 
 bool statPath(std::string_view path, struct stat& st) {
     if (path.empty()) return false;
-    const std::string native = toNativePath(path);
-    return ::stat(native.c_str(), &st) == 0;
+    return ::stat(std::string(path).c_str(), &st) == 0;
 }
 
 // Closes a descriptor on every path out of a function.
@@ -60,7 +59,7 @@ bool folderExists(std::string_view path) {
 }
 
 bool createFolders(std::string_view path) {
-    const std::string native = withoutTrailingSeparator(toNativePath(path));
+    const std::string native = withoutTrailingSeparator(path);
     if (native.empty()) return false;
     if (folderExists(native)) return true;
     // Create each missing level from the top down.
@@ -80,7 +79,7 @@ FileReadResult readWholeFile(std::string_view path, std::size_t limit) {
         result.errorCode = ENOENT;
         return result;
     }
-    const std::string native = toNativePath(path);
+    const std::string native(path);
     // O_NONBLOCK keeps open() of a FIFO from waiting for a writer; the type test below
     // then refuses it.
     g_wholeFileReads.fetch_add(1, std::memory_order_relaxed);
@@ -154,6 +153,14 @@ int writeWholeFile(std::string_view path, std::span<const std::uint8_t> bytes) {
     if (file.createError() != 0) return file.createError();
     if (const int error = file.write(bytes); error != 0) return error;
     return file.commit();
+}
+
+std::string typedPath(std::string_view typed) {
+    std::string path(typed);
+    if (path.find('\\') == std::string::npos) return path;
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) == 0) return path;
+    return toNativePath(path);
 }
 
 std::string systemErrorText(int errorCode) {

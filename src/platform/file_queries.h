@@ -1,6 +1,7 @@
 // File and folder queries: existence, sizes, folder creation, whole-file reads and writes.
 //
-// Paths may use '\' or '/' as separators. Nothing here raises: queries answer false or
+// Paths are taken as they are: '/' separates folders, '\' is a character of a name
+// (typedPath converts a path a user typed in Windows form). Nothing here raises: queries answer false or
 // -1, reads and writes report the system error code (errno) so that callers can word the
 // message. Reads never trust the file: they stop at an explicit byte limit and accept
 // regular files only, so a FIFO or device cannot block or flood the caller.
@@ -44,7 +45,15 @@ std::uint64_t wholeFileReads();
 // step, and the old file is then left as it was.
 int writeWholeFile(std::string_view path, std::span<const std::uint8_t> bytes);
 
-// The system's text for an errno value ("No such file or directory").
+// A path a user typed (an argument, a folder field), made a path of this system: taken as
+// it is when it has no '\' or names something that exists (a Linux file may be called
+// "a\b.exe"); else read in Windows form, every '\' a folder separator ("out\icons" is
+// out/icons). Paths that come from the file system never go through here.
+std::string typedPath(std::string_view typed);
+
+// The system's text for an errno value ("No such file or directory"). Thread-safe
+// (strerror_r): the workers of a batch word their errors with it. The one helper for
+// such texts.
 std::string systemErrorText(int errorCode);
 
 }  // namespace tess

@@ -11,6 +11,7 @@
 #include <cstdlib>
 
 #include "platform/paths.h"
+#include "platform/stop_signals.h"
 
 namespace tess {
 
@@ -22,15 +23,16 @@ constexpr int kNameAttempts = 100;
 std::atomic<std::uint64_t> g_sequence{0};
 std::atomic<std::uint64_t> g_committed{0};
 
-// "<folder>/.<name>.<pid>-<sequence>.tmp": hidden, unique within the process, and unlikely
-// to collide with another process (O_EXCL settles the rest).
+// "<folder>/.tess-<pid>-<sequence>-<attempt>.tmp": hidden, unique within the process, and
+// unlikely to collide with another process (O_EXCL settles the rest). The target's own name
+// is not part of it: a legal name of up to NAME_MAX bytes must leave room for the
+// temporary one, which stays under 64 bytes whatever the target is called.
 std::string temporaryNameFor(const std::string& target, unsigned attempt) {
     const std::size_t sep = target.rfind('/');
     const std::string folder = sep == std::string::npos ? std::string() : target.substr(0, sep + 1);
-    const std::string name = sep == std::string::npos ? target : target.substr(sep + 1);
     const std::uint64_t sequence = g_sequence.fetch_add(1, std::memory_order_relaxed);
-    return folder + "." + name + "." + std::to_string(::getpid()) + "-" + std::to_string(sequence) +
-           "-" + std::to_string(attempt) + ".tmp";
+    return folder + ".tess-" + std::to_string(::getpid()) + "-" + std::to_string(sequence) + "-" +
+           std::to_string(attempt) + ".tmp";
 }
 
 int writeAll(int fd, const std::uint8_t* data, std::size_t size) {
@@ -62,7 +64,7 @@ void syncFolderOf(const std::string& path) {
 }  // namespace
 
 FileReplacement::FileReplacement(std::string_view target, Durability durability)
-    : m_durability(durability), m_target(toNativePath(target)) {
+    : m_durability(durability), m_target(target) {
     if (m_target.empty()) {
         m_createError = m_error = ENOENT;
         return;
@@ -99,6 +101,7 @@ FileReplacement::FileReplacement(std::string_view target, Durability durability)
         m_temporary.clear();
         return;
     }
+    m_signalSlot = registerTemporary(m_temporary.c_str());
     if (exists && ::fchmod(m_fd, existing.st_mode & 07777) != 0) {
         m_createError = m_error = errno;
         discard();
@@ -131,6 +134,7 @@ int FileReplacement::flushBuffer() {
 
 int FileReplacement::write(std::span<const std::uint8_t> bytes) {
     if (m_error != 0) return m_error;
+    if (stopSignal() != 0) return fail(ECANCELED);
     if (m_buffer.empty()) m_bufferStart = m_position;
     if (m_buffer.size() + bytes.size() > kBufferBytes) {
         if (flushBuffer() != 0) return m_error;
@@ -157,6 +161,8 @@ int FileReplacement::seek(std::uint64_t position) {
 }
 
 int FileReplacement::commit() {
+    // A run asked to stop puts no new file in place: the one being written is dropped.
+    if (stopSignal() != 0) fail(ECANCELED);
     if (m_error == 0) flushBuffer();
     if (m_error == 0 && m_durability == Durability::Synced && ::fsync(m_fd) != 0) fail(errno);
     if (m_fd >= 0) {
@@ -170,6 +176,8 @@ int FileReplacement::commit() {
         return m_error;
     }
     m_temporary.clear();
+    releaseTemporary(m_signalSlot);
+    m_signalSlot = -1;
     if (m_durability == Durability::Synced) syncFolderOf(m_target);
     g_committed.fetch_add(1, std::memory_order_relaxed);
     return 0;
@@ -184,6 +192,8 @@ void FileReplacement::discard() {
         ::unlink(m_temporary.c_str());
         m_temporary.clear();
     }
+    releaseTemporary(m_signalSlot);
+    m_signalSlot = -1;
     if (m_error == 0) m_error = ECANCELED;
 }
 

@@ -3,7 +3,9 @@
 //
 // Every file the product writes goes through FileReplacement, so that a failure part-way
 // (a full disk, a file-size limit, a removed folder) leaves the old file whole and no
-// temporary file behind. Nothing here raises: each step reports the system error code
+// temporary file behind. Once a stop signal arrived (platform/stop_signals.h) writes and
+// commits fail with ECANCELED, so an interrupted run drops the file it was writing.
+// Nothing here raises: each step reports the system error code
 // (errno, 0 when fine) and the caller words the message. The first failure sticks: later
 // writes do nothing and commit() reports it.
 #pragma once
@@ -25,7 +27,7 @@ enum class Durability { Synced, Flushed };
 
 class FileReplacement {
   public:
-    // Creates the temporary file beside `target` ('\' and '/' both separate folders).
+    // Creates the temporary file beside `target`, a path taken as it is.
     // createError() tells whether that worked. A target that exists must be a regular file
     // the caller may write (else EISDIR, EINVAL or EACCES, and nothing is created); a
     // symbolic link is followed, so the file it names is replaced and the link stays. The
@@ -62,6 +64,7 @@ class FileReplacement {
     std::string m_target;     // the file replaced (the link's target for a symbolic link)
     std::string m_temporary;  // beside m_target
     int m_fd = -1;
+    int m_signalSlot = -1;  // where a second stop signal finds m_temporary to remove it
     int m_createError = 0;
     int m_error = 0;
     std::uint64_t m_position = 0;

@@ -66,21 +66,6 @@ ProfileLine classify(std::string_view raw) {
     return line;
 }
 
-// The file split into lines, with the line break it uses.
-struct ProfileText {
-    std::vector<std::string> lines;
-    std::string lineBreak = "\n";
-};
-
-// The first break found decides how the file is written back; a new file uses LF.
-ProfileText splitProfile(Bytes bytes) {
-    ProfileText text;
-    std::string firstBreak;
-    text.lines = splitLines(bytes, &firstBreak);
-    if (!firstBreak.empty()) text.lineBreak = firstBreak;
-    return text;
-}
-
 // The file's bytes for a rewrite. A missing file is empty; a file that exists but cannot
 // be read whole is not overwritten, since that would lose its contents.
 std::vector<std::uint8_t> loadForWriting(const std::string& path) {
@@ -88,15 +73,6 @@ std::vector<std::uint8_t> loadForWriting(const std::string& path) {
     if (read.ok) return std::move(read.bytes);
     if (read.errorCode == ENOENT) return {};
     throw Error("Unable to write to " + path);
-}
-
-std::string joinProfile(const ProfileText& text) {
-    std::string out;
-    for (const std::string& line : text.lines) {
-        out += line;
-        out += text.lineBreak;
-    }
-    return out;
 }
 
 void save(const std::string& path, const std::string& content) {
@@ -114,28 +90,6 @@ std::string singleLine(std::string_view s) {
         if (c == '\r' || c == '\n') c = ' ';
     }
     return result;
-}
-
-// Index of the first section header with that name, or npos.
-std::size_t findSection(const ProfileText& text, std::string_view section, std::size_t from = 0) {
-    for (std::size_t i = from; i < text.lines.size(); ++i) {
-        const ProfileLine line = classify(text.lines[i]);
-        if (line.kind == ProfileLine::Kind::Section && equalsIgnoreAsciiCase(line.name, section)) {
-            return i;
-        }
-    }
-    return std::string::npos;
-}
-
-// Index of the next section header after `header`, or the line count.
-std::size_t sectionEnd(const ProfileText& text, std::size_t header) {
-    std::size_t i = header + 1;
-    while (i < text.lines.size() && classify(text.lines[i]).kind != ProfileLine::Kind::Section) ++i;
-    return i;
-}
-
-bool profileReadSectionPresent(Bytes content, std::string_view section) {
-    return findSection(splitProfile(content), section) != std::string::npos;
 }
 
 // An entry's value as a lookup returns it: one pair of matching enclosing quotes removed,
@@ -203,92 +157,133 @@ bool parseIniInteger(std::string_view text, std::int32_t& value) {
     return true;
 }
 
-// Calls visit(line) for each entry of the first section named `section` (only that one is
-// searched), in file order, until visit returns false.
-template <typename Visit>
-void visitFirstSection(Bytes content, std::string_view section, Visit visit) {
-    const ProfileText text = splitProfile(content);
-    bool inSection = false;
-    for (const std::string& raw : text.lines) {
-        const ProfileLine line = classify(raw);
-        if (line.kind == ProfileLine::Kind::Section) {
-            if (inSection) return;
-            inSection = equalsIgnoreAsciiCase(line.name, section);
-        } else if (inSection && line.kind == ProfileLine::Kind::Entry && !visit(line)) {
-            return;
-        }
+IniProfile::IniProfile(Bytes content) : m_oversized(content.size() > kMaxIniFileSize) {
+    const auto* text = reinterpret_cast<const char*>(content.data());
+    std::size_t start = 0;
+    auto addLine = [&](std::size_t end) {
+        const std::string_view raw(text + start, end - start);
+        const ProfileLine parsed = classify(raw);
+        if (parsed.kind == ProfileLine::Kind::Section)
+            m_firstSection.emplace(asciiLowerCase(parsed.name), m_lines.size());
+        m_lines.push_back({raw, parsed.name, parsed.value, parsed.kind == ProfileLine::Kind::Section,
+                           parsed.kind == ProfileLine::Kind::Entry});
+    };
+    for (std::size_t i = 0; i < content.size(); ++i) {
+        const char c = text[i];
+        if (c != '\r' && c != '\n') continue;
+        const bool crlf = c == '\r' && i + 1 < content.size() && text[i + 1] == '\n';
+        if (m_lineBreak.empty()) m_lineBreak = crlf ? "\r\n" : std::string(1, c);
+        addLine(i);
+        if (crlf) ++i;
+        start = i + 1;
     }
+    if (start < content.size()) addLine(content.size());
+    // The first break found decides how the file is written back; a new file uses LF.
+    if (m_lineBreak.empty()) m_lineBreak = "\n";
+}
+
+std::size_t IniProfile::sectionHeader(std::string_view section) const {
+    const auto found = m_firstSection.find(asciiLowerCase(section));
+    return found == m_firstSection.end() ? npos : found->second;
+}
+
+std::size_t IniProfile::sectionEnd(std::size_t header) const {
+    std::size_t i = header + 1;
+    while (i < m_lines.size() && !m_lines[i].section) ++i;
+    return i;
+}
+
+bool IniProfile::hasSection(std::string_view section) const { return sectionHeader(section) != npos; }
+
+std::string IniProfile::readString(std::string_view section, std::string_view key,
+                                   std::string_view defaultValue) const {
+    const std::size_t header = m_oversized ? npos : sectionHeader(section);
+    if (header == npos) return capValue(defaultValue);
+    for (std::size_t i = header + 1; i < m_lines.size() && !m_lines[i].section; ++i)
+        if (m_lines[i].entry && equalsIgnoreAsciiCase(m_lines[i].name, key)) return entryValue(m_lines[i].value);
+    return capValue(defaultValue);
+}
+
+std::vector<std::pair<std::string, std::string>> IniProfile::readSection(std::string_view section) const {
+    std::vector<std::pair<std::string, std::string>> entries;
+    const std::size_t header = m_oversized ? npos : sectionHeader(section);
+    if (header == npos) return entries;
+    std::unordered_set<std::string> names;
+    for (std::size_t i = header + 1; i < m_lines.size() && !m_lines[i].section; ++i) {
+        // The first entry of a name is the one a lookup by that name finds.
+        if (m_lines[i].entry && names.insert(asciiLowerCase(m_lines[i].name)).second)
+            entries.emplace_back(std::string(m_lines[i].name), entryValue(m_lines[i].value));
+    }
+    return entries;
+}
+
+std::string IniProfile::withValue(std::string_view section, std::string_view key, std::string_view value) const {
+    const std::string cleanKey = singleLine(key);
+    const std::string cleanValue = singleLine(value);
+    std::string out;
+    auto append = [&](std::string_view line) {
+        out += line;
+        out += m_lineBreak;
+    };
+    auto appendLines = [&](std::size_t from, std::size_t to) {
+        for (std::size_t i = from; i < to; ++i) append(m_lines[i].raw);
+    };
+    const std::size_t header = sectionHeader(section);
+    if (header == npos) {
+        appendLines(0, m_lines.size());
+        if (!m_lines.empty() && !trimProfile(m_lines.back().raw).empty()) append("");
+        append("[" + singleLine(section) + "]");
+        append(cleanKey + "=" + cleanValue);
+        return out;
+    }
+    const std::size_t end = sectionEnd(header);
+    std::size_t lastEntry = header;
+    for (std::size_t i = header + 1; i < end; ++i) {
+        if (!m_lines[i].entry) continue;
+        if (equalsIgnoreAsciiCase(m_lines[i].name, cleanKey)) {
+            appendLines(0, i);
+            append(std::string(m_lines[i].name) + "=" + cleanValue);
+            appendLines(i + 1, m_lines.size());
+            return out;
+        }
+        lastEntry = i;
+    }
+    appendLines(0, lastEntry + 1);
+    append(cleanKey + "=" + cleanValue);
+    appendLines(lastEntry + 1, m_lines.size());
+    return out;
+}
+
+std::string IniProfile::withoutSection(std::string_view section) const {
+    // One pass: a header of that name starts skipping, any other header stops it.
+    std::string out;
+    bool skipping = false;
+    for (const Line& line : m_lines) {
+        if (line.section) skipping = equalsIgnoreAsciiCase(line.name, section);
+        if (skipping) continue;
+        out += line.raw;
+        out += m_lineBreak;
+    }
+    return out;
 }
 
 std::string profileReadString(Bytes content, std::string_view section, std::string_view key,
                               std::string_view defaultValue) {
-    if (content.size() > kMaxIniFileSize) return capValue(defaultValue);
-    std::optional<std::string> found;
-    visitFirstSection(content, section, [&](const ProfileLine& line) {
-        if (!equalsIgnoreAsciiCase(line.name, key)) return true;
-        found = entryValue(line.value);
-        return false;
-    });
-    return found ? *found : capValue(defaultValue);
+    return IniProfile(content).readString(section, key, defaultValue);
 }
 
 std::vector<std::pair<std::string, std::string>> profileReadSection(Bytes content,
                                                                     std::string_view section) {
-    std::vector<std::pair<std::string, std::string>> entries;
-    if (content.size() > kMaxIniFileSize) return entries;
-    std::unordered_set<std::string> names;
-    visitFirstSection(content, section, [&](const ProfileLine& line) {
-        // The first entry of a name is the one a lookup by that name finds.
-        if (names.insert(asciiLowerCase(line.name)).second)
-            entries.emplace_back(std::string(line.name), entryValue(line.value));
-        return true;
-    });
-    return entries;
+    return IniProfile(content).readSection(section);
 }
 
 std::string profileWithValue(Bytes content, std::string_view section, std::string_view key,
                              std::string_view value) {
-    ProfileText text = splitProfile(content);
-    const std::string cleanKey = singleLine(key);
-    const std::string cleanValue = singleLine(value);
-
-    const std::size_t header = findSection(text, section);
-    if (header == std::string::npos) {
-        if (!text.lines.empty() && !trimProfile(text.lines.back()).empty()) text.lines.emplace_back();
-        text.lines.push_back("[" + singleLine(section) + "]");
-        text.lines.push_back(cleanKey + "=" + cleanValue);
-        return joinProfile(text);
-    }
-    const std::size_t end = sectionEnd(text, header);
-    std::size_t lastEntry = header;
-    for (std::size_t i = header + 1; i < end; ++i) {
-        const ProfileLine line = classify(text.lines[i]);
-        if (line.kind != ProfileLine::Kind::Entry) continue;
-        if (equalsIgnoreAsciiCase(line.name, cleanKey)) {
-            text.lines[i] = std::string(line.name) + "=" + cleanValue;
-            return joinProfile(text);
-        }
-        lastEntry = i;
-    }
-    text.lines.insert(text.lines.begin() + static_cast<std::ptrdiff_t>(lastEntry + 1),
-                      cleanKey + "=" + cleanValue);
-    return joinProfile(text);
+    return IniProfile(content).withValue(section, key, value);
 }
 
 std::string profileWithoutSection(Bytes content, std::string_view section) {
-    ProfileText text = splitProfile(content);
-    // One pass: a header of that name starts skipping, any other header stops it.
-    std::vector<std::string> kept;
-    bool skipping = false;
-    for (std::string& line : text.lines) {
-        const ProfileLine parsed = classify(line);
-        if (parsed.kind == ProfileLine::Kind::Section) {
-            skipping = equalsIgnoreAsciiCase(parsed.name, section);
-        }
-        if (!skipping) kept.push_back(std::move(line));
-    }
-    text.lines = std::move(kept);
-    return joinProfile(text);
+    return IniProfile(content).withoutSection(section);
 }
 
 IniFile::IniFile(std::string path) : m_path(std::move(path)) {}
@@ -347,9 +342,10 @@ void IniFileUpdate::writeInteger(std::string_view section, std::string_view key,
 }
 
 void IniFileUpdate::eraseSection(std::string_view section) {
+    const IniProfile profile(asBytes(m_content));
     // A missing section leaves the file as it is.
-    if (!profileReadSectionPresent(asBytes(m_content), section)) return;
-    m_content = profileWithoutSection(asBytes(m_content), section);
+    if (!profile.hasSection(section)) return;
+    m_content = profile.withoutSection(section);
     m_changed = true;
 }
 

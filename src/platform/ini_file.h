@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -36,7 +37,48 @@ std::vector<std::string> splitLines(Bytes bytes, std::string* firstBreak = nullp
 // signed range. Returns false for anything else.
 bool parseIniInteger(std::string_view text, std::int32_t& value);
 
-// The profile rules over a file's bytes, for IniFile and for tests and fuzzing.
+// A profile file's bytes parsed once: split into lines (as splitLines does), each line
+// classified as a section header, an entry or other text, and the first header of each
+// section name indexed. Every lookup and rewrite then walks only the lines it needs,
+// without splitting or copying the file again. The lines are views into `content`, which
+// the caller keeps alive and unchanged while the profile lives. Content above
+// kMaxIniFileSize reads as empty (lookups give their default); rewrites keep every line.
+class IniProfile {
+public:
+    explicit IniProfile(Bytes content);
+    IniProfile(const IniProfile&) = delete;
+    IniProfile& operator=(const IniProfile&) = delete;
+
+    // As IniFile::readString and IniFile::readSection.
+    std::string readString(std::string_view section, std::string_view key,
+                           std::string_view defaultValue) const;
+    std::vector<std::pair<std::string, std::string>> readSection(std::string_view section) const;
+    bool hasSection(std::string_view section) const;
+    // The file content after IniFile::writeString or IniFile::eraseSection, in the line
+    // break the file uses (its first; LF for a file without one).
+    std::string withValue(std::string_view section, std::string_view key, std::string_view value) const;
+    std::string withoutSection(std::string_view section) const;
+
+private:
+    struct Line {
+        std::string_view raw;    // the line without its break
+        std::string_view name;   // section name or key, trimmed
+        std::string_view value;  // entry value, trimmed
+        bool section = false;
+        bool entry = false;
+    };
+    static constexpr std::size_t npos = static_cast<std::size_t>(-1);
+    std::size_t sectionHeader(std::string_view section) const;  // first header's line, or npos
+    std::size_t sectionEnd(std::size_t header) const;
+
+    std::vector<Line> m_lines;
+    std::unordered_map<std::string, std::size_t> m_firstSection;  // lower-cased name → line
+    std::string m_lineBreak;
+    bool m_oversized = false;
+};
+
+// The profile rules over a file's bytes, each call parsing them once (IniProfile), for
+// IniFile and for tests and fuzzing.
 // profileReadString answers a lookup as IniFile::readString does (content above
 // kMaxIniFileSize reads as empty); the other two return the rewritten file content.
 std::string profileReadString(Bytes content, std::string_view section, std::string_view key,

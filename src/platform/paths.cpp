@@ -35,7 +35,7 @@ std::string joinPath(std::string_view folder, std::string_view name) {
     return withTrailingSeparator(folder) + std::string(name.substr(skip));
 }
 
-std::size_t lastSeparator(std::string_view path) { return path.find_last_of("\\/"); }
+std::size_t lastSeparator(std::string_view path) { return path.rfind(kFolderSeparator); }
 
 std::string fileNamePart(std::string_view path) {
     const std::size_t sep = lastSeparator(path);
@@ -46,7 +46,7 @@ std::string parentFolder(std::string_view path) {
     const std::size_t sep = lastSeparator(path);
     if (sep == std::string_view::npos) return {};
     if (sep == 0) return std::string(1, kFolderSeparator);
-    return toNativePath(path.substr(0, sep));
+    return std::string(path.substr(0, sep));
 }
 
 std::string extensionOf(std::string_view path) {

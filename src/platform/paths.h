@@ -1,7 +1,9 @@
 // Path text helpers: separators, trailing separators, joining, name parts.
 //
-// Paths are plain text; nothing here touches the file system. Both '\' and '/' count as
-// folder separators in every input, and every path built here uses '/'. None of these
+// Paths are plain text; nothing here touches the file system. They are this system's
+// paths: '/' alone separates folders, and '\' or ':' are characters of a file name, as
+// Linux allows (a module may be called "a\b.exe" or "x:y.exe"). A path typed in Windows
+// form is converted once where it is typed (typedPath in file_queries.h). None of these
 // routines fails: text without the part asked for gives the empty string.
 #pragma once
 
@@ -12,19 +14,20 @@ namespace tess {
 
 constexpr char kFolderSeparator = '/';
 
-constexpr bool isFolderSeparator(char c) { return c == '\\' || c == '/'; }
+constexpr bool isFolderSeparator(char c) { return c == kFolderSeparator; }
 
-// True when the last character is '\' or '/'.
+// True when the last character is '/'.
 bool endsWithSeparator(std::string_view path);
 
 // The path with a '/' added unless it already ends in a separator; empty stays empty.
 std::string withTrailingSeparator(std::string_view path);
 
 // The path without its trailing separators; a path made only of separators keeps one
-// ("/" stays "/", "\\" becomes "/").
+// ("/" and "//" give "/").
 std::string withoutTrailingSeparator(std::string_view path);
 
-// Every '\' replaced by '/', the form the file system calls take.
+// Every '\' replaced by '/': a path typed in Windows form as this system writes it. For
+// typed text only (typedPath); names from the file system keep their '\'.
 std::string toNativePath(std::string_view path);
 
 // folder + '/' + name, with exactly one separator between them; an empty folder gives
@@ -37,7 +40,7 @@ std::size_t lastSeparator(std::string_view path);
 // The text after the last separator (the whole path when there is none).
 std::string fileNamePart(std::string_view path);
 
-// The text before the last separator, separators converted to '/'. A path whose only
+// The text before the last separator. A path whose only
 // separator is its first character gives "/"; a path without separator gives "".
 std::string parentFolder(std::string_view path);
 

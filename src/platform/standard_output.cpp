@@ -2,7 +2,9 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <cstring>
+#include <string>
+
+#include "platform/file_queries.h"
 
 namespace tess {
 
@@ -13,7 +15,7 @@ int finishStandardOutput(const char* program, int status, int failureStatus) {
     if (flushed && !std::ferror(stdout)) return status;
     // ferror alone keeps no reason; an earlier failed write left it in errno only then.
     std::fprintf(stderr, "%s: cannot write the output: %s\n", program,
-                 error != 0 ? std::strerror(error) : "an earlier write failed");
+                 error != 0 ? systemErrorText(error).c_str() : "an earlier write failed");
     return failureStatus;
 }
 

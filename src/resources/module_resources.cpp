@@ -98,6 +98,7 @@ struct TIEModuleResources::Impl {
     std::unique_ptr<ModuleBytes> file;
     int openError = 0;
     bool valid = false;
+    bool truncated = false;
     std::vector<ResourceTypeRecord> types;
     std::vector<std::string> typeNames;  // TypeName of each type, formed once
     // Lookups resolved once at opening, so that every walk over the module stays linear
@@ -114,6 +115,7 @@ struct TIEModuleResources::Impl {
         if (file->size() == 0) return;
         const auto image = parsePeImage(*file);
         if (!image) return;
+        truncated = image->declaredRawEnd > file->size();
         try {
             types = readResourceTree(*file, *image);
             // A listing cut short by a failed read would be a wrong one.
@@ -252,6 +254,8 @@ int TIEModuleResources::OpenError() const { return m_impl->openError; }
 std::uint64_t TIEModuleResources::FileSize() const { return m_impl->file ? m_impl->file->size() : 0; }
 
 std::uint64_t TIEModuleResources::BytesRead() const { return m_impl->file ? m_impl->file->bytesRead() : 0; }
+
+bool TIEModuleResources::IsTruncated() const { return m_impl->truncated; }
 
 // An invalid instance has no types: TypeCount is 0, every type index is out of range,
 // FindType gives -1 and FindResourceData finds nothing.

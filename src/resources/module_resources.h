@@ -71,6 +71,9 @@ public:
     std::uint64_t FileSize() const;
     // Bytes read from the file so far (tests and benchmarks bound a command's reading).
     std::uint64_t BytesRead() const;
+    // True when the file ends before the raw data its section headers declare: a module
+    // cut short, whose resources past the cut read as missing.
+    bool IsTruncated() const;
 
     std::int32_t TypeCount() const;
     std::string TypeId(std::int32_t type) const;

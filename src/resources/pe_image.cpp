@@ -66,6 +66,7 @@ std::optional<PeImage> parsePeImage(ModuleBytes& file) {
         s.virtualAddress = *readU32(*table, at + 12);
         s.rawSize = *readU32(*table, at + 16);
         s.rawOffset = *readU32(*table, at + 20);
+        image.declaredRawEnd = std::max(image.declaredRawEnd, std::uint64_t{s.rawOffset} + s.rawSize);
         // Raw data past the end of the file does not exist.
         if (s.rawOffset >= file.size()) s.rawSize = 0;
         else s.rawSize = static_cast<std::uint32_t>(

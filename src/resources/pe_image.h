@@ -22,6 +22,9 @@ struct PeImage {
     std::vector<PeSection> sections;
     std::uint32_t resourceRva = 0;  // 0: the image has no resource directory
     std::uint32_t resourceSize = 0;
+    // Where the furthest section's raw data ends as its header declares it: past the end
+    // of `file` when the file was cut short.
+    std::uint64_t declaredRawEnd = 0;
 };
 
 // Where some bytes lie in the file.

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/standard_output.h"
+#include "platform/stop_signals.h"
 #include "thumbnailer/thumbnail.h"
 
 #ifndef TESS_VERSION
@@ -79,8 +80,15 @@ int run(int argc, char** argv) {
     if (!input) return usageError("\"" + std::string(operands[0]) + "\" is not a local path or file:// URI");
     const std::optional<std::string> output = tess::LocalPathOfArgument(operands[1]);
     if (!output) return usageError("\"" + std::string(operands[1]) + "\" is not a local path or file:// URI");
+    // A file manager that gives up on a thumbnail sends SIGTERM: the PNG being written is
+    // dropped with its temporary file, and the status says why (143; 130 for SIGINT).
+    tess::installStopSignals();
     try {
         const tess::ThumbnailResult result = tess::WriteThumbnailOfFile(*input, size, *output);
+        if (const int signal = tess::stopSignal()) {
+            std::fprintf(stderr, "tessarine-thumbnailer: stopped by %s\n", tess::stopSignalName(signal));
+            return tess::stopExitStatus(signal);
+        }
         switch (result.outcome) {
             case tess::ThumbnailOutcome::Written: return 0;
             case tess::ThumbnailOutcome::Refused:

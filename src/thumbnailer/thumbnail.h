@@ -51,7 +51,9 @@ struct ThumbnailResult {
 // The thumbnail image of an open module (24-bit, alpha kept), or nothing with the reason.
 // When the frame taken is a PNG stream of 8-bit RGBA that needs no scaling, `png` holds
 // that stream's image and colour chunks (IHDR, IDAT, IEND; gAMA, cHRM, sRGB, iCCP): it
-// decoded whole, so it is written without being encoded again. Its other chunks (page
+// decoded whole, so it is written without being encoded again. Only chunks whose CRC holds
+// are kept, and colour chunks only when their data is well formed (an iCCP chunk must
+// inflate to an ICC profile); an image chunk with a bad CRC makes the image encoded anew. Its other chunks (page
 // offsets, resolution, texts) are left out: a viewer that honours a page offset would
 // draw the icon off the thumbnail.
 struct ThumbnailImage {

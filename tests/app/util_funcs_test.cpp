@@ -32,10 +32,11 @@ TEST(InvertText, ComplementsEveryByteAndUndoesItself) {
     EXPECT_EQ(InvertText(""), "");
 }
 
-TEST(AddTrailingBackslash, AddsSlashUnlessEitherSeparatorEndsThePath) {
+TEST(AddTrailingBackslash, AddsSlashUnlessOneEndsThePath) {
     EXPECT_EQ(AddTrailingBackslash("/opt/tessarine"), "/opt/tessarine/");
     EXPECT_EQ(AddTrailingBackslash("/opt/tessarine/"), "/opt/tessarine/");
-    EXPECT_EQ(AddTrailingBackslash("C:\\Program Files\\"), "C:\\Program Files\\");
+    // On this system '/' is the folder separator; '\\' is part of a name.
+    EXPECT_EQ(AddTrailingBackslash("/opt/a\\"), "/opt/a\\/");
     EXPECT_EQ(AddTrailingBackslash(""), "");
 }
 

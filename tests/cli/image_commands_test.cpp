@@ -122,12 +122,12 @@ TEST(CliConvert, IcoOutputIsOneFrameOfTheImagesOwnSizeAndDepth) {
     const TIOParamsVals p8 = pair(1, 8), p32 = pair(4, 8);
     const IconFrameSource src[] = {{&a, &p8}, {&b, &p32}};
     WriteIconFile(dir.str("in.ico"), src);
-    ASSERT_EQ(convert({dir.str("in.ico"), dir.str("out.ico"), "--frame", "1"}).status, 0);
+    ASSERT_EQ(convert({dir.str("in.ico"), dir.str("out.ico"), "--frame", "2"}).status, 0);
     EXPECT_EQ(frames({dir.str("out.ico")}).out, "1\t40 x 24\tRGBA 32 bit\n");
     ASSERT_EQ(convert({dir.str("in.ico"), dir.str("out8.ico")}).status, 0);
     EXPECT_EQ(frames({dir.str("out8.ico")}).out, "1\t16 x 16\tRGB 8 bit\n");
     // A PNG becomes an icon at its own size, a bitmap at its own depth.
-    ASSERT_EQ(convert({dir.str("in.ico"), dir.str("mid.png"), "--frame", "1"}).status, 0);
+    ASSERT_EQ(convert({dir.str("in.ico"), dir.str("mid.png"), "--frame", "2"}).status, 0);
     ASSERT_EQ(convert({dir.str("mid.png"), dir.str("fromPng.ico")}).status, 0);
     EXPECT_EQ(frames({dir.str("fromPng.ico")}).out, "1\t40 x 24\tRGB 24 bit\n");
 }
@@ -149,6 +149,7 @@ TEST(CliConvert, ExitStatuses) {
         {"one file", {dir.str("ok.png")}, 2},
         {"frame without number", {dir.str("ok.png"), dir.str("o.bmp"), "--frame"}, 2},
         {"negative frame", {dir.str("ok.png"), dir.str("o.bmp"), "--frame", "-1"}, 2},
+        {"frame 0: frames count from 1", {dir.str("ok.png"), dir.str("o.bmp"), "--frame", "0"}, 2},
         {"unknown option", {dir.str("ok.png"), dir.str("o.bmp"), "--fast"}, 2},
         {"unwritable extension", {dir.str("ok.png"), dir.str("o.tga")}, 2},
         {"cursor output", {dir.str("ok.png"), dir.str("o.cur")}, 2},
@@ -171,7 +172,9 @@ TEST(CliConvert, ExitStatuses) {
     const TIOParamsVals p = pair(3, 8);
     const IconFrameSource one{&img, &p};
     WriteIconFile(dir.str("one.ico"), std::span(&one, 1));
-    EXPECT_EQ(convert({dir.str("one.ico"), dir.str("f.png"), "--frame", "1"}).status, 1);
+    const Result beyond = convert({dir.str("one.ico"), dir.str("f.png"), "--frame", "2"});
+    EXPECT_EQ(beyond.status, 1);
+    EXPECT_NE(beyond.err.find("has no frame 2"), std::string::npos) << beyond.err;
     EXPECT_FALSE(std::filesystem::exists(dir.file("f.png")));
 }
 

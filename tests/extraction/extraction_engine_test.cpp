@@ -493,9 +493,14 @@ TEST_F(ExtractionTest, FullFileSystemKeepsEarlierFilesAndOldVersions) {
 }
 
 TEST(OutputNames, FollowTheModulePath) {
-    const ModuleOutputNames n = OutputNamesOf("D:\\Tools\\my tool.beta.exe");
+    const ModuleOutputNames n = OutputNamesOf("/tools/my tool.beta.exe");
     EXPECT_EQ(n.moduleFolder, "my tool");
     EXPECT_EQ(n.baseName, "My Tool");
+    // '\\' and ':' are characters of a Linux file name, not separators or drives.
+    EXPECT_EQ(OutputNamesOf("/m/a\\b.exe").moduleFolder, "a\\b");
+    EXPECT_EQ(OutputNamesOf("/m/a\\b.exe").baseName, "A\\B");
+    EXPECT_EQ(OutputNamesOf("x:y.exe").moduleFolder, "x:y");
+    EXPECT_EQ(OutputNamesOf("/m/x:y.exe").baseName, "X:Y");
     EXPECT_EQ(CategoryFolder("/r", "ICONS", "shell32"), "/r/ICONS/shell32/");
     EXPECT_EQ(SingleImageFileName("Shell32", 16, 16, "RGB 24-Bit", 3, ".bmp"),
               "Shell32_16x16_RGB 24-Bit_3.bmp");

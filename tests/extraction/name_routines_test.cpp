@@ -23,20 +23,21 @@ TEST_P(ModuleBaseNameCases, LastPartCutAtFirstDot) {
 }
 INSTANTIATE_TEST_SUITE_P(
     Table, ModuleBaseNameCases,
-    ::testing::Values(TextCase{"C:\\Windows\\System32\\shell32.dll", "shell32"},
-                      TextCase{"D:\\Apps\\My.Tool.exe", "My"}, TextCase{"setup", "setup"},
+    ::testing::Values(TextCase{"/apps/My.Tool.exe", "My"}, TextCase{"setup", "setup"},
                       TextCase{"/usr/lib/wine/x86_64-windows/shell32.dll", "shell32"},
-                      TextCase{"C:\\x\\.hidden.dll", ""}, TextCase{"archive.tar.dll", "archive"},
-                      TextCase{"C:notepad.exe", "notepad"}, TextCase{"dir.v2/file", "file"}));
+                      TextCase{"/x/.hidden.dll", ""}, TextCase{"archive.tar.dll", "archive"},
+                      // Linux names: '\\' and ':' belong to the name.
+                      TextCase{"x:notepad.exe", "x:notepad"}, TextCase{"dir/a\\b.exe", "a\\b"},
+                      TextCase{"dir.v2/file", "file"}));
 
 class LastPathPartCases : public ::testing::TestWithParam<TextCase> {};
-TEST_P(LastPathPartCases, AfterSeparatorElseAfterColon) {
+TEST_P(LastPathPartCases, AfterTheLastSlash) {
     EXPECT_EQ(LastPathPart(GetParam().input), GetParam().expected);
 }
 INSTANTIATE_TEST_SUITE_P(
     Table, LastPathPartCases,
-    ::testing::Values(TextCase{"C:notepad.exe", "notepad.exe"}, TextCase{"a\\b/c", "c"},
-                      TextCase{"a/b\\c", "c"}, TextCase{"C:\\x:y\\z", "z"},
+    ::testing::Values(TextCase{"C:notepad.exe", "C:notepad.exe"}, TextCase{"a\\b/c", "c"},
+                      TextCase{"a/b\\c", "b\\c"}, TextCase{"/m/x:y\\z", "x:y\\z"},
                       TextCase{"plain", "plain"}, TextCase{"dir/", ""}, TextCase{"", ""}));
 
 class CapitalizeWordsCases : public ::testing::TestWithParam<TextCase> {};

@@ -174,12 +174,12 @@ TEST(ResourceTreeTexts, KindWordsAndFormatCodesAreCaseSensitive) {
         EXPECT_EQ(typeFormatCode(c.type), c.code) << c.type;
     }
     EXPECT_EQ(frameNodeText(48, 48, 32), "48 x 48 32-bit");
-    EXPECT_EQ(groupNodeText(NodeTextForm::FileList, "C:\\Windows\\System32\\shell32.dll",
+    EXPECT_EQ(groupNodeText(NodeTextForm::FileList, "/usr/lib/wine/shell32.dll",
                             "GroupIcon", "Icon", 1),
               "Shell32DLL GroupIcon Icon 1");
     EXPECT_EQ(singleNodeText(NodeTextForm::FileList, "/lib/shell32.dll", "Bitmap", 1),
               "Shell32DLL Bitmap 1");
-    EXPECT_EQ(groupNodeText(NodeTextForm::OpenDialog, "C:\\Windows\\System32\\shell32.dll",
+    EXPECT_EQ(groupNodeText(NodeTextForm::OpenDialog, "/usr/lib/wine/shell32.dll",
                             "GroupIcon", "Icon", 1),
               "shell32.dll GroupIcon 1");
     EXPECT_EQ(singleNodeText(NodeTextForm::FileList, "/x.y/noext", "Bitmap", 3), "Noext Bitmap 3");

@@ -26,12 +26,20 @@ TEST(FileQueries, SizeOfFileFolderAndMissingName) {
     EXPECT_EQ(FileSizeOf(dir.str("*.bin")), -1);
 }
 
-TEST(FileQueries, BackslashesWorkAsSeparators) {
+// The queries take a path as it is: '\\' is a character of a Linux name. Only a path the
+// user typed is read in Windows form, and only when it names nothing as it is.
+TEST(FileQueries, BackslashIsPartOfANameUnlessTypedInWindowsForm) {
     TempDir dir;
     test::writeFile(dir.file("a.txt"), std::string_view("abc"));
-    std::string windowsStyle = dir.path().string() + "\\a.txt";
-    EXPECT_TRUE(fileExists(windowsStyle));
-    EXPECT_EQ(FileSizeOf(windowsStyle), 3);
+    test::writeFile(dir.file("x\\y.txt"), std::string_view("xy"));
+    const std::string windowsStyle = dir.path().string() + "\\a.txt";
+    EXPECT_FALSE(fileExists(windowsStyle));
+    EXPECT_EQ(FileSizeOf(dir.str("x\\y.txt")), 2);
+    EXPECT_EQ(typedPath(windowsStyle), dir.str("a.txt"));
+    EXPECT_EQ(typedPath(dir.str("x\\y.txt")), dir.str("x\\y.txt"));
+    EXPECT_EQ(typedPath("out\\icons"), "out/icons");
+    EXPECT_EQ(typedPath("x:y.exe"), "x:y.exe");
+    EXPECT_EQ(FileSizeOf(typedPath(windowsStyle)), 3);
 }
 
 TEST(FileQueries, ExistenceDistinguishesFilesFromFolders) {
@@ -46,7 +54,7 @@ TEST(FileQueries, ExistenceDistinguishesFilesFromFolders) {
 
 TEST(FileQueries, CreateFoldersMakesAllMissingParents) {
     TempDir dir;
-    const std::string deep = dir.str("a") + "\\b/c/";
+    const std::string deep = dir.str("a") + "/b/c/";
     EXPECT_TRUE(createFolders(deep));
     EXPECT_TRUE(folderExists(dir.str("a/b/c")));
     EXPECT_TRUE(createFolders(deep));  // already there

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <functional>
 #include <string>
 #include <vector>
@@ -14,6 +15,7 @@
 #include "platform/error.h"
 #include "platform/file_queries.h"
 #include "platform/ini_file.h"
+#include "platform/stop_signals.h"
 #include "support/temp_dir.h"
 
 namespace tess {
@@ -81,6 +83,61 @@ TEST(FileReplacement, DestroyedWithoutCommitLeavesTheOldFileAndNoTemporary) {
 
 // Targets that are not regular files are refused before anything is created; a FIFO
 // is neither opened (which would wait for a reader) nor replaced.
+// The temporary name stays short whatever the target is called, so every legal name works.
+TEST(FileReplacement, TargetNamesUpToNameMaxWork) {
+    TempDir dir;
+    for (const std::size_t length : {std::size_t{240}, std::size_t{241}, std::size_t{255}}) {
+        SCOPED_TRACE(length);
+        const std::string name(length, 'x');
+        FileReplacement file(dir.str(name));
+        ASSERT_EQ(file.createError(), 0);
+        EXPECT_LT(std::filesystem::path(file.temporaryName()).filename().string().size(), 64u);
+        EXPECT_EQ(file.write(bytesOf("data")), 0);
+        EXPECT_EQ(file.commit(), 0);
+        EXPECT_EQ(textOf(dir.file(name)), "data");
+    }
+    EXPECT_EQ(test::folderEntries(dir.path()).size(), 3u);
+}
+
+// After SIGINT or SIGTERM (recorded here as the handler records it) a replacement being
+// written is dropped: the next write or the commit fails, the temporary is gone and the old
+// file stays. A second signal removes the temporaries still open and ends the process.
+TEST(FileReplacement, AStopSignalDropsTheFileBeingWritten) {
+    TempDir dir;
+    test::writeFile(dir.file("a.txt"), std::string_view("old"));
+    for (const bool writeAfterStop : {true, false}) {
+        SCOPED_TRACE(writeAfterStop);
+        {
+            FileReplacement file(dir.str("a.txt"));
+            ASSERT_EQ(file.write(bytesOf("half of it")), 0);
+            requestStop(SIGTERM);
+            if (writeAfterStop) {
+                EXPECT_EQ(file.write(bytesOf("the rest")), ECANCELED);
+            }
+            EXPECT_EQ(file.commit(), ECANCELED);
+            EXPECT_EQ(file.temporaryName(), "");
+        }
+        clearStopRequest();
+        EXPECT_EQ(textOf(dir.file("a.txt")), "old");
+        EXPECT_EQ(test::folderEntries(dir.path()), std::vector<std::string>{"a.txt"});
+    }
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        installStopSignals();
+        FileReplacement file(dir.str("b.txt"));
+        if (file.write(bytesOf("partial")) != 0) ::_exit(1);
+        ::raise(SIGINT);
+        ::raise(SIGINT);  // ends the process with the temporary still open
+        ::_exit(2);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 130);
+    EXPECT_EQ(test::folderEntries(dir.path()), std::vector<std::string>{"a.txt"});
+}
+
 TEST(FileReplacement, RefusesTargetsThatAreNotRegularFiles) {
     TempDir dir;
     ASSERT_EQ(::mkfifo(dir.str("pipe.ini").c_str(), 0600), 0);

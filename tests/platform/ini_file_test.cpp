@@ -199,6 +199,37 @@ TEST(IniFileOnAFullDisk, WriteFailsAndKeepsTheOldFile) {
     EXPECT_EQ(ini.readString("Main", "Key", ""), "old");
 }
 
+// One parse answers every lookup and rewrite as the one-call forms do, each of which parses
+// the bytes again: first section and first key of a name, quotes, comments, line breaks.
+TEST(IniProfile, OneParseAnswersAsEachCallWould) {
+    const std::string text =
+        "; comment\r\n[Main]\r\nLeft = 10\r\nleft=11\r\nName='quoted'\r\n[other]\rK=v\n"
+        "[MAIN]\nTop=5\n  [ Spaced ]  \nx = \"y\" \nnot an entry\n";
+    const Bytes bytes(reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
+    const IniProfile profile(bytes);
+    const std::pair<const char*, const char*> lookups[] = {
+        {"main", "LEFT"}, {"Main", "Name"}, {"Main", "Top"}, {"other", "k"}, {"Spaced", "x"},
+        {"missing", "Left"}, {"Main", "missing"}};
+    for (const auto& [section, key] : lookups) {
+        SCOPED_TRACE(std::string(section) + "/" + key);
+        EXPECT_EQ(profile.readString(section, key, "dflt"), profileReadString(bytes, section, key, "dflt"));
+    }
+    EXPECT_EQ(profile.readString("Main", "Left", ""), "10");
+    EXPECT_EQ(profile.readString("Main", "Name", ""), "quoted");
+    EXPECT_EQ(profile.readString("MAIN", "Top", "none"), "none");  // only the first [Main] counts
+    EXPECT_EQ(profile.readSection("main"), profileReadSection(bytes, "main"));
+    EXPECT_TRUE(profile.hasSection("SPACED"));
+    EXPECT_FALSE(profile.hasSection("Top"));
+    EXPECT_EQ(profile.withValue("Main", "Left", "7"), profileWithValue(bytes, "Main", "Left", "7"));
+    EXPECT_EQ(profile.withValue("Main", "Left", "7"),
+              "; comment\r\n[Main]\r\nLeft=7\r\nleft=11\r\nName='quoted'\r\n[other]\r\nK=v\r\n"
+              "[MAIN]\r\nTop=5\r\n  [ Spaced ]  \r\nx = \"y\" \r\nnot an entry\r\n");
+    EXPECT_EQ(profile.withValue("New", "a", "b"), profileWithValue(bytes, "New", "a", "b"));
+    EXPECT_EQ(profile.withoutSection("main"), profileWithoutSection(bytes, "main"));
+    EXPECT_EQ(profile.withoutSection("main"),
+              "; comment\r\n[other]\r\nK=v\r\n  [ Spaced ]  \r\nx = \"y\" \r\nnot an entry\r\n");
+}
+
 TEST(SplitLines, BreaksAtCrLfLoneCrAndLoneLf) {
     const std::string text = "a\r\nb\rc\nd\r\n\r\ne";
     const auto* data = reinterpret_cast<const std::uint8_t*>(text.data());

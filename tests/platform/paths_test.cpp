@@ -8,22 +8,23 @@ namespace {
 TEST(Paths, TrailingSeparatorAddedOnlyWhenMissing) {
     EXPECT_EQ(withTrailingSeparator("/tmp/a"), "/tmp/a/");
     EXPECT_EQ(withTrailingSeparator("/tmp/a/"), "/tmp/a/");
-    EXPECT_EQ(withTrailingSeparator("C:\\a\\"), "C:\\a\\");
+    // A Linux folder may be called "a\\"; its name is not a separator.
+    EXPECT_EQ(withTrailingSeparator("/tmp/a\\"), "/tmp/a\\/");
     EXPECT_EQ(withTrailingSeparator(""), "");
 }
 
 TEST(Paths, TrailingSeparatorsRemovedButRootKept) {
     EXPECT_EQ(withoutTrailingSeparator("/tmp/a//"), "/tmp/a");
-    EXPECT_EQ(withoutTrailingSeparator("a\\"), "a");
+    EXPECT_EQ(withoutTrailingSeparator("a\\"), "a\\");
     EXPECT_EQ(withoutTrailingSeparator("/"), "/");
-    EXPECT_EQ(withoutTrailingSeparator("\\\\"), "/");
+    EXPECT_EQ(withoutTrailingSeparator("//"), "/");
     EXPECT_EQ(withoutTrailingSeparator(""), "");
 }
 
 TEST(Paths, JoinUsesOneForwardSlash) {
     EXPECT_EQ(joinPath("a", "b"), "a/b");
     EXPECT_EQ(joinPath("a/", "b"), "a/b");
-    EXPECT_EQ(joinPath("a\\", "b"), "a\\b");
+    EXPECT_EQ(joinPath("a\\", "b"), "a\\/b");
     EXPECT_EQ(joinPath("a", "/b"), "a/b");
     EXPECT_EQ(joinPath("", "b"), "b");
     EXPECT_EQ(toNativePath("C:\\x\\y/z"), "C:/x/y/z");
@@ -40,7 +41,7 @@ void PrintTo(const NamePartCase& c, std::ostream* os) { *os << c.path; }
 
 class PathNameParts : public ::testing::TestWithParam<NamePartCase> {};
 
-TEST_P(PathNameParts, SplitAtEitherSeparator) {
+TEST_P(PathNameParts, SplitAtTheLastSlashOnly) {
     const NamePartCase& c = GetParam();
     EXPECT_EQ(fileNamePart(c.path), c.fileName);
     EXPECT_EQ(parentFolder(c.path), c.parent);
@@ -50,9 +51,10 @@ TEST_P(PathNameParts, SplitAtEitherSeparator) {
 INSTANTIATE_TEST_SUITE_P(
     Table, PathNameParts,
     ::testing::Values(NamePartCase{"/usr/lib/shell32.dll", "shell32.dll", "/usr/lib", ".dll"},
-                      NamePartCase{"C:\\Windows\\a.b.exe", "a.b.exe", "C:/Windows", ".exe"},
-                      NamePartCase{"mixed\\dir/file", "file", "mixed/dir", ""},
-                      NamePartCase{"c:\\x.y\\file", "file", "c:/x.y", ""},
+                      // '\\' and ':' are characters of Linux names.
+                      NamePartCase{"/m/a\\b.exe", "a\\b.exe", "/m", ".exe"},
+                      NamePartCase{"mixed\\dir/file", "file", "mixed\\dir", ""},
+                      NamePartCase{"c:\\x.y\\file", "c:\\x.y\\file", "", ".y\\file"},
                       NamePartCase{"/top", "top", "/", ""},
                       NamePartCase{"plain.txt", "plain.txt", "", ".txt"},
                       NamePartCase{"dir/", "", "dir", ""}));

@@ -110,13 +110,15 @@ TEST(ModuleWithoutResources, IsValidWithNoTypes) {
     EXPECT_EQ(r.TypeCount(), 0);
 }
 
-TEST(ModulePath, BackslashSeparatorsOpenTheSameFile) {
+// A module path is taken as it is: "a\\b.dll" is one Linux name, not a folder and a file.
+TEST(ModulePath, ABackslashIsPartOfTheName) {
     TempDir dir;
-    std::filesystem::create_directory(dir.file("sub"));
-    PeWriter().add(test::kRtRcData, 1, {1}).build().writeTo(dir.file("sub") / "m.dll");
-    TIEModuleResources r(dir.path().string() + "\\sub\\m.dll");
+    std::filesystem::create_directory(dir.file("a"));
+    PeWriter().add(test::kRtRcData, 1, {1}).build().writeTo(dir.file("a\\b.dll"));
+    TIEModuleResources r(dir.str("a\\b.dll"));
     EXPECT_TRUE(r.IsValid());
     EXPECT_EQ(r.TypeCount(), 1);
+    EXPECT_FALSE(TIEModuleResources(dir.str("a/b.dll")).IsValid());
 }
 
 // ---------------------------------------------------------------------------------------

@@ -310,6 +310,97 @@ TEST(Thumbnail, RgbaPngFrameAtItsSizeIsCopied) {
     }
 }
 
+// The chunk types of a PNG stream in order, each with whether its CRC holds.
+std::vector<std::pair<std::string, bool>> pngChunks(const std::vector<std::uint8_t>& png) {
+    std::vector<std::pair<std::string, bool>> chunks;
+    for (std::size_t at = 8; at + 12 <= png.size();) {
+        const std::size_t length = std::size_t{png[at]} << 24 | std::size_t{png[at + 1]} << 16 |
+                                   std::size_t{png[at + 2]} << 8 | png[at + 3];
+        if (at + 12 + length > png.size()) break;
+        const uLong crc = crc32(crc32(0, nullptr, 0), png.data() + at + 4, static_cast<uInt>(length + 4));
+        const std::size_t c = at + 8 + length;
+        const uLong stored = uLong{png[c]} << 24 | uLong{png[c + 1]} << 16 | uLong{png[c + 2]} << 8 | png[c + 3];
+        chunks.emplace_back(std::string(png.begin() + static_cast<std::ptrdiff_t>(at + 4),
+                                        png.begin() + static_cast<std::ptrdiff_t>(at + 8)),
+                            crc == stored);
+        at = c + 4;
+    }
+    return chunks;
+}
+
+// An iCCP chunk's data: name, NUL, method 0, `profile` compressed with zlib.
+test::ByteVec iccpData(const test::ByteVec& profile) {
+    test::ByteVec data = {'i', 'c', 'c', 0, 0};
+    uLongf size = compressBound(static_cast<uLong>(profile.size()));
+    test::ByteVec packed(size);
+    compress(packed.data(), &size, profile.data(), static_cast<uLong>(profile.size()));
+    data.insert(data.end(), packed.begin(), packed.begin() + static_cast<std::ptrdiff_t>(size));
+    return data;
+}
+
+// A frame copied through keeps only chunks a strict reader accepts: a colour chunk whose
+// CRC is wrong or whose contents are no colour information is dropped; an image chunk
+// with a wrong CRC makes the image encoded anew.
+TEST(Thumbnail, CopiedPngKeepsOnlyChunksThatHold) {
+    TempDir dir;
+    const test::ByteVec stream = test::pngImage(32, 32, 0x80204060);
+    const test::ByteVec gamma = withChunkAfterHeader(stream, "gAMA", {0, 0, 0xB1, 0x8F});
+    test::ByteVec badGammaCrc = gamma;
+    badGammaCrc[33 + 12 + 3] ^= 0xFF;  // the last byte of the gAMA CRC
+    test::ByteVec profile(132, 0);
+    profile[3] = 132;
+    std::copy_n("acsp", 4, profile.begin() + 36);
+    test::ByteVec notAProfile = profile;
+    notAProfile[36] = 'x';
+    test::ByteVec badIdatCrc = stream;
+    badIdatCrc[badIdatCrc.size() - 13] ^= 0xFF;  // the last byte of the last IDAT's CRC
+    struct Case {
+        const char* what;
+        test::ByteVec frame;
+        std::vector<std::string> chunks;
+    };
+    const Case cases[] = {
+        {"a sound gAMA is kept", gamma, {"IHDR", "gAMA", "IDAT", "IEND"}},
+        {"a gAMA with a bad CRC is dropped", badGammaCrc, {"IHDR", "IDAT", "IEND"}},
+        {"a zero gAMA is dropped", withChunkAfterHeader(stream, "gAMA", {0, 0, 0, 0}), {"IHDR", "IDAT", "IEND"}},
+        {"an sRGB intent past 3 is dropped", withChunkAfterHeader(stream, "sRGB", {7}), {"IHDR", "IDAT", "IEND"}},
+        {"an ICC profile is kept", withChunkAfterHeader(stream, "iCCP", iccpData(profile)), {"IHDR", "iCCP", "IDAT", "IEND"}},
+        {"an iCCP that is no profile is dropped", withChunkAfterHeader(stream, "iCCP", iccpData(notAProfile)),
+         {"IHDR", "IDAT", "IEND"}},
+        {"an iCCP that does not inflate is dropped", withChunkAfterHeader(stream, "iCCP", {'p', 0, 0, 1, 2, 3}),
+         {"IHDR", "IDAT", "IEND"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        test::ModuleBuilder b;
+        b.add(test::kRtGroupIcon, 1, test::groupIconDirectory({{32, 32, 32, 1}}));
+        b.add(3, 1, c.frame);
+        const test::PeFile file = b.build();
+        const auto reader = TIEModuleResources::FromBytes(file.bytes);
+        const std::string out = dir.str("thumb.png");
+        const ThumbnailResult r = WriteThumbnail(*reader, "m.dll", 32, out);
+        ASSERT_EQ(r.outcome, ThumbnailOutcome::Written) << r.message;
+        std::vector<std::string> types;
+        for (const auto& [type, crcHolds] : pngChunks(test::readFile(out))) {
+            EXPECT_TRUE(crcHolds) << type;
+            types.push_back(type);
+        }
+        EXPECT_EQ(types, c.chunks);
+    }
+    // libpng takes a damaged IDAT CRC as a benign error; the copy is not made from it.
+    test::ModuleBuilder b;
+    b.add(test::kRtGroupIcon, 1, test::groupIconDirectory({{32, 32, 32, 1}}));
+    b.add(3, 1, badIdatCrc);
+    const test::PeFile file = b.build();
+    const auto reader = TIEModuleResources::FromBytes(file.bytes);
+    const ThumbnailResult r = WriteThumbnail(*reader, "m.dll", 32, dir.str("idat.png"));
+    if (r.outcome == ThumbnailOutcome::Written) {
+        const std::vector<std::uint8_t> written = test::readFile(dir.file("idat.png"));
+        EXPECT_NE(written, badIdatCrc);
+        for (const auto& [type, crcHolds] : pngChunks(written)) EXPECT_TRUE(crcHolds) << type;
+    }
+}
+
 TEST(Thumbnail, FitKeepsProportionsAndNeverEnlarges) {
     struct Case {
         int w, h, size;

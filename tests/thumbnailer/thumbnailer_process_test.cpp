@@ -75,6 +75,7 @@ TEST_F(ThumbnailerProcess, BadInputExitsOneWithOneLineAndNoFile) {
     const std::vector<std::uint8_t> whole = test::readFile(iconModule().writeTo(dir, "in/whole.dll"));
     test::writeFile(dir.file("in/truncated.dll"), std::span(whole).first(whole.size() / 2));
     test::writeFile(dir.file("in/header.dll"), std::span(whole).first(200));
+    test::writeFile(dir.file("in/empty.exe"), std::string_view(""));
     // A group icon whose one frame is garbage.
     test::ModuleBuilder hostile;
     hostile.add(test::kRtGroupIcon, 1, test::groupIconDirectory({{32, 32, 32, 1}}));
@@ -89,11 +90,13 @@ TEST_F(ThumbnailerProcess, BadInputExitsOneWithOneLineAndNoFile) {
     const Case cases[] = {
         {"noicon.dll", "no group icon"},
         {"text.exe", "not a Windows module"},
-        {"truncated.dll", ""},
+        // Messages name the cause: a file cut short or empty is not called unreadable.
+        {"truncated.dll", "the file is truncated (it ends inside its sections)"},
+        {"empty.exe", "the file is empty"},
         {"header.dll", "not a Windows module"},
         {"hostile.dll", "its icon does not decode: corrupt image"},
-        {"fifo.exe", "not a readable file"},  // refused without blocking
-        {"missing.exe", "not a readable file"},
+        {"fifo.exe", "not a regular file"},  // refused without blocking
+        {"missing.exe", "No such file or directory"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.input);
