@@ -143,13 +143,19 @@ TEST(ModuleReading, WhatIsNotARegularFileIsNotRead) {
     test::writeFile(dir.file("empty.dll"), std::string_view(""));
     ASSERT_EQ(::mkfifo(dir.str("fifo.dll").c_str(), 0600), 0);
     fs::create_directories(dir.file("folder.dll"));
-    for (const char* name : {"empty.dll", "fifo.dll", "folder.dll", "missing.dll"}) {
-        const TIEModuleResources module(dir.str(name));
-        EXPECT_FALSE(module.IsValid()) << name;
-        EXPECT_EQ(module.Opened(), std::string_view(name) == "empty.dll") << name;
-        const ThumbnailResult result = WriteThumbnailOfFile(dir.str(name), 48, dir.str("out.png"));
-        EXPECT_EQ(result.outcome, ThumbnailOutcome::Refused) << name;
-        EXPECT_EQ(result.message, "\"" + dir.str(name) + "\": not a readable file");
+    struct Case {
+        const char* name;
+        const char* reason;  // named by its cause
+    };
+    for (const Case& c : {Case{"empty.dll", "the file is empty"}, Case{"fifo.dll", "not a regular file"},
+                          Case{"folder.dll", "Is a directory"},
+                          Case{"missing.dll", "No such file or directory"}}) {
+        const TIEModuleResources module(dir.str(c.name));
+        EXPECT_FALSE(module.IsValid()) << c.name;
+        EXPECT_EQ(module.Opened(), std::string_view(c.name) == "empty.dll") << c.name;
+        const ThumbnailResult result = WriteThumbnailOfFile(dir.str(c.name), 48, dir.str("out.png"));
+        EXPECT_EQ(result.outcome, ThumbnailOutcome::Refused) << c.name;
+        EXPECT_EQ(result.message, "\"" + dir.str(c.name) + "\": " + c.reason);
     }
 }
 
