@@ -19,7 +19,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const auto reader = tess::TIEModuleResources::FromBytes({data, size});
     volatile std::size_t sink = 0;
     if (const auto group = tess::GroupIconByNumber(*reader, 1))
-        sink = sink + tess::ThumbnailFrameOrder(*reader, *group, 48).size();
+        sink = sink + tess::FrameOrderForSize(tess::IconFrames::OfGroup(*reader, *group).entries(), 48).size();
     tess::ThumbnailImage whole[2];
     int k = 0;
     for (const int thumbnailSize : {16, tess::kDefaultThumbnailSize}) {

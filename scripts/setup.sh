@@ -16,6 +16,7 @@ packages=(
   clang libclang-rt-14-dev llvm-14
   imagemagick xvfb xauth
   libwine icoutils hyperfine
+  nlohmann-json3-dev parallel icoextract
   desktop-file-utils appstream bash-completion man-db dpkg-dev file
 )
 

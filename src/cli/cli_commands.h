@@ -18,5 +18,7 @@ int runSaveAll(const Args& args);
 int runSaveIcons(const Args& args);
 int runSaveGroupIcons(const Args& args);
 int runSaveGroupIcon(const Args& args);
+int runIcon(const Args& args);
+int runScan(const Args& args);
 
 }  // namespace tess::cli

@@ -24,6 +24,11 @@ constexpr const char* kUsage =
     "                               save every group icon as a multi-frame .ico\n"
     "  save-group-icon MODULE INDEX OUTPUT.ico\n"
     "                               save one group icon\n"
+    "  icon INPUT [--size N]... (-o OUT.png | --ico OUT.ico | --hicolor DIR --name NAME)\n"
+    "       [--list]                a program's icon for a desktop, from a module, an\n"
+    "                               .ico file or the best one of a folder\n"
+    "  scan PATH... [--recursive] [--files-from FILE|-] [-0]\n"
+    "                               one JSON line per module or icon file\n"
     "\n"
     "Run 'tessarine-cli COMMAND --help' for a command's options,\n"
     "'tessarine-cli --version' for the version.\n"
@@ -55,6 +60,8 @@ int run(int argc, char** argv) {
         if (command == "save-icons") return tess::cli::runSaveIcons(args);
         if (command == "save-group-icons") return tess::cli::runSaveGroupIcons(args);
         if (command == "save-group-icon") return tess::cli::runSaveGroupIcon(args);
+        if (command == "icon") return tess::cli::runIcon(args);
+        if (command == "scan") return tess::cli::runScan(args);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "tessarine-cli: %s\n", e.what());
         return 2;

@@ -72,71 +72,21 @@ ThumbnailResult writeFailure(const std::string& format, const std::string& outpu
 
 }  // namespace
 
-std::vector<std::int32_t> ThumbnailFrameOrder(const TIEModuleResources& reader, GroupIconRef group,
-                                              int size) {
-    // Key: large enough first; among those the smaller side first, among the others the
-    // larger; then the deeper frame, then directory order. Every field is 16 bits wide
-    // (sides up to 65,535 in cursor entries, 16-bit bit counts, at most 65,535 entries),
-    // so one 64-bit key per frame sorts them with plain comparisons.
-    const std::int32_t count = std::max(reader.FrameCount(group.type, group.name), 0);
-    std::vector<std::uint64_t> keys;
-    keys.reserve(static_cast<std::size_t>(count));
-    for (std::int32_t f = 0; f < count; ++f) {
-        const auto side = static_cast<std::uint64_t>(std::max(reader.FrameWidth(group.type, group.name, f),
-                                                              reader.FrameHeight(group.type, group.name, f)));
-        const auto bitCount = static_cast<std::uint64_t>(reader.FrameBitCount(group.type, group.name, f));
-        const bool fits = side >= static_cast<std::uint64_t>(size);
-        keys.push_back((fits ? 0 : std::uint64_t{1} << 48) | (fits ? side : 0xFFFF - side) << 32 |
-                       (0xFFFF - bitCount) << 16 | static_cast<std::uint64_t>(f));
-    }
-    std::sort(keys.begin(), keys.end());
-    std::vector<std::int32_t> order;
-    order.reserve(keys.size());
-    for (const std::uint64_t key : keys) order.push_back(static_cast<std::int32_t>(key & 0xFFFF));
-    return order;
-}
-
-ThumbnailSize FitThumbnail(int width, int height, int size) {
-    const int side = std::max(width, height);
-    if (side <= size || side <= 0) return {width, height};
-    // Rounded to the nearest pixel; 64-bit so that no product overflows.
-    auto scaled = [&](int v) {
-        const std::int64_t s = (static_cast<std::int64_t>(v) * size + side / 2) / side;
-        return static_cast<int>(std::max<std::int64_t>(s, 1));
-    };
-    return {scaled(width), scaled(height)};
-}
-
 ThumbnailImage MakeThumbnail(const TIEModuleResources& reader, int size) {
     if (!reader.IsValid()) return {std::nullopt, "not a Windows module", {}};
     const std::optional<GroupIconRef> group = GroupIconByNumber(reader, 1);
     if (!group) return {std::nullopt, "no group icon", {}};
-    const std::vector<std::int32_t> order = ThumbnailFrameOrder(reader, *group, size);
-    if (order.empty()) return {std::nullopt, "its group icon has no frames", {}};
-    std::string firstFailure;
-    for (const std::int32_t frame : order) {
-        std::int32_t length = 0;
-        const std::uint8_t* data = reader.FrameData(group->type, group->name, frame, length);
-        LoadResult result = LoadResult::Corrupt;
-        Image image;
-        if (data != nullptr && length > 0) {
-            TIOParamsVals params;
-            params.isResource = true;
-            params.decodeLimits = kThumbnailDecodeLimits;
-            result = ReadIconFrame(std::span(data, static_cast<std::size_t>(length)), image, params);
-        }
-        if (result != LoadResult::Loaded || image.isEmpty()) {
-            if (firstFailure.empty()) firstFailure = loadFailureText(result, kThumbnailDecodeLimits);
-            continue;
-        }
-        image.convertToBgr24();  // a 1-bit frame is averaged, not picked, when scaled
-        const ThumbnailSize fit = FitThumbnail(image.width(), image.height(), size);
-        if (fit.width != image.width() || fit.height != image.height())
-            return {resample(image, fit.width, fit.height), "", {}};
-        std::optional<std::vector<std::uint8_t>> png = rgbaPngStream(Bytes(data, static_cast<std::size_t>(length)));
-        return {std::move(image), "", png ? std::move(*png) : std::vector<std::uint8_t>{}};
-    }
-    return {std::nullopt, "its icon does not decode: " + firstFailure, {}};
+    const IconFrames icon = IconFrames::OfGroup(reader, *group);
+    if (icon.entries().empty()) return {std::nullopt, "its group icon has no frames", {}};
+    ChosenFrame chosen = DecodeFrameForSize(icon, size, kThumbnailDecodeLimits);
+    if (!chosen.image) return {std::nullopt, "its icon does not decode: " + chosen.reason, {}};
+    Image image = std::move(*chosen.image);
+    image.convertToBgr24();  // a 1-bit frame is averaged, not picked, when scaled
+    const FittedSize fit = FitWithin(image.width(), image.height(), size);
+    if (fit.width != image.width() || fit.height != image.height())
+        return {resample(image, fit.width, fit.height), "", {}};
+    std::optional<std::vector<std::uint8_t>> png = rgbaPngStream(icon.frameBytes(chosen.frame));
+    return {std::move(image), "", png ? std::move(*png) : std::vector<std::uint8_t>{}};
 }
 
 std::vector<std::uint8_t> ThumbnailPng(const Image& image) {

@@ -1,6 +1,6 @@
 // Thumbnails of Windows modules for file managers: the module's application icon (its first
 // group icon in resource-directory order), the frame of it that best serves the requested
-// size, scaled down to fit when larger, written as a PNG by replacement.
+// size (FrameOrderForSize), scaled down to fit when larger, written as a PNG by replacement.
 //
 // Trust: the module is untrusted and read only through TIEModuleResources (bounds-checked)
 // over the parts ThumbnailModule reads (regular files, at most kThumbnailMaxReadBytes); the frame is decoded by the icon codec within
@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "extraction/extraction_engine.h"
+#include "extraction/frame_choice.h"
 #include "imaging/image.h"
 #include "imaging/io_params.h"
 
@@ -32,22 +33,6 @@ inline constexpr int kThumbnailPngLevel = 1;
 // Icon frames are at most 256 pixels wide in an icon directory; a PNG frame may be larger.
 // Frames beyond 2048 x 2048 (or 64 MiB of decoding memory) are refused as too large.
 inline constexpr DecodeLimits kThumbnailDecodeLimits{std::uint64_t{1} << 22, std::uint64_t{64} << 20};
-
-// The frames of `group` in the order they serve `size`: first those whose longer side is at
-// least `size`, smallest first, then the others, largest first; frames of one size deepest
-// first (bit count of the group directory), then in directory order. The first is the frame
-// to show; the others stand in when it does not decode.
-std::vector<std::int32_t> ThumbnailFrameOrder(const TIEModuleResources& reader, GroupIconRef group,
-                                              int size);
-
-// The size `width` x `height` takes to fit in `size` x `size`, keeping its proportions (each
-// side at least 1); the size itself when it fits already. Never larger.
-struct ThumbnailSize {
-    int width = 0;
-    int height = 0;
-    friend bool operator==(const ThumbnailSize&, const ThumbnailSize&) = default;
-};
-ThumbnailSize FitThumbnail(int width, int height, int size);
 
 enum class ThumbnailOutcome {
     Written,      // the PNG is in place

@@ -179,7 +179,8 @@ TEST(Thumbnail, FrameOrderServesTheSize) {
         {512, {2, 0, 4, 3, 5, 1}},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(ThumbnailFrameOrder(*reader, *group, c.size), c.order) << "size " << c.size;
+        EXPECT_EQ(FrameOrderForSize(IconFrames::OfGroup(*reader, *group).entries(), c.size), c.order)
+            << "size " << c.size;
 }
 
 TEST(Thumbnail, BrokenFirstFrameGivesWayToTheNext) {
@@ -282,7 +283,7 @@ TEST(Thumbnail, RgbaPngFrameAtItsSizeIsCopied) {
 TEST(Thumbnail, FitKeepsProportionsAndNeverEnlarges) {
     struct Case {
         int w, h, size;
-        ThumbnailSize fit;
+        FittedSize fit;
     };
     const Case cases[] = {
         {256, 256, 128, {128, 128}}, {256, 128, 128, {128, 64}}, {100, 300, 64, {21, 64}},
@@ -290,7 +291,7 @@ TEST(Thumbnail, FitKeepsProportionsAndNeverEnlarges) {
         {48, 48, 48, {48, 48}},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(FitThumbnail(c.w, c.h, c.size), c.fit) << c.w << "x" << c.h << " in " << c.size;
+        EXPECT_EQ(FitWithin(c.w, c.h, c.size), c.fit) << c.w << "x" << c.h << " in " << c.size;
 }
 
 TEST(Thumbnail, LocalPathOfArgument) {

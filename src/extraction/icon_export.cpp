@@ -1,0 +1,147 @@
+#include "extraction/icon_export.h"
+
+#include <exception>
+
+#include "extraction/extraction_engine.h"
+#include "extraction/frame_choice.h"
+#include "extraction/module_scan.h"
+#include "imaging/png_codec.h"
+#include "imaging/resample.h"
+#include "platform/error.h"
+#include "platform/file_queries.h"
+#include "platform/file_replacement.h"
+#include "resources/module_resources.h"
+
+namespace tess {
+namespace {
+
+std::string quoted(const std::string& text) {
+    return "\"" + text + "\"";
+}
+
+IconExportResult noIcon(const std::string& message) {
+    return {IconOutcome::NoIcon, message, {}};
+}
+
+IconExportResult writeFailure(const std::string& path, int error) {
+    return {IconOutcome::WriteFailed,
+            "Cannot write file " + quoted(path) + ". " + systemErrorText(error),
+            {}};
+}
+
+// Writes `bytes` to `path` by replacement: 0 or the errno of the failed step.
+int replaceFile(const std::string& path, Bytes bytes) {
+    FileReplacement file(path, Durability::Flushed);
+    if (const int error = file.createError()) return error;
+    if (const int error = file.write(bytes)) return error;
+    return file.commit();
+}
+
+}  // namespace
+
+IconInput::IconInput(const std::string& path) : m_path(path) {
+    if (ScanKindOf(path) == ScanKind::Icon) {
+        FileReadResult file = readWholeFile(path, kMaxScanIconFileBytes);
+        if (!file.ok) {
+            m_reason = systemErrorText(file.errorCode);
+            return;
+        }
+        m_iconFileBytes = std::move(file.bytes);
+        m_icon = IconFrames::OfIconFile(m_iconFileBytes);
+        if (!m_icon || m_icon->entries().empty()) {
+            m_icon.reset();
+            m_reason = "not a valid icon file";
+        }
+        return;
+    }
+    m_reader = std::make_unique<TIEModuleResources>(path);
+    if (!m_reader->IsValid()) {
+        m_reason = "not a valid module (no readable PE resource data)";
+        return;
+    }
+    const std::optional<GroupIconRef> group = GroupIconByNumber(*m_reader, 1);
+    if (!group) {
+        m_reason = "no group icon";
+        return;
+    }
+    m_icon = IconFrames::OfGroup(*m_reader, *group);
+    if (m_icon->entries().empty()) {
+        m_icon.reset();
+        m_reason = "its group icon has no frames";
+    }
+}
+
+IconInput::~IconInput() = default;
+
+IconExportResult IconInput::writePng(int size, const std::string& outputPath) const {
+    if (!m_icon) return noIcon(quoted(m_path) + ": " + m_reason);
+    ChosenFrame chosen = DecodeFrameForSize(*m_icon, size, kIconExportDecodeLimits);
+    if (!chosen.image)
+        return noIcon(quoted(m_path) + ": its icon does not decode: " + chosen.reason);
+    Image image = std::move(*chosen.image);
+    image.convertToBgr24();  // a 1-bit frame is averaged, not picked, when scaled
+    const FittedSize fit = FitWithin(image.width(), image.height(), size);
+    if (fit.width != image.width() || fit.height != image.height())
+        image = resample(image, fit.width, fit.height);
+    TIOParamsVals params;
+    params.samplesPerPixel = 4;  // true colour, with alpha when some pixel is not opaque
+    params.bitsPerSample = 8;
+    params.dpiX = params.dpiY = 0;  // no resolution chunk
+    std::vector<std::uint8_t> png;
+    try {
+        png = encodePng(image, params);
+    } catch (const std::exception& e) {
+        return noIcon(quoted(m_path) + ": " + e.what());
+    }
+    if (const int error = replaceFile(outputPath, png)) return writeFailure(outputPath, error);
+    return {IconOutcome::Written, "", {outputPath}};
+}
+
+IconExportResult IconInput::writeIco(const std::string& outputPath) const {
+    if (!m_icon) return noIcon(quoted(m_path) + ": " + m_reason);
+    if (!m_iconFileBytes.empty()) {
+        if (const int error = replaceFile(outputPath, m_iconFileBytes))
+            return writeFailure(outputPath, error);
+        return {IconOutcome::Written, "", {outputPath}};
+    }
+    try {
+        const ExtractionReport report =
+            SaveGroupIcon(*m_reader, *GroupIconByNumber(*m_reader, 1), outputPath);
+        if (report.filesWritten == 0)
+            return noIcon(quoted(m_path) + ": no frame of its icon decodes");
+    } catch (const Error& e) {
+        return {IconOutcome::WriteFailed, e.what(), {}};
+    }
+    return {IconOutcome::Written, "", {outputPath}};
+}
+
+IconExportResult IconInput::writeHicolor(const std::string& dir, const std::string& name,
+                                         std::vector<int> sizes) const {
+    if (!m_icon) return noIcon(quoted(m_path) + ": " + m_reason);
+    if (sizes.empty()) sizes = DefaultHicolorSizes(LargestFrameOf(m_icon->entries()).side);
+    IconExportResult result{IconOutcome::Written, "", {}};
+    for (const int size : sizes) {
+        const std::string folder =
+            dir + "/" + std::to_string(size) + "x" + std::to_string(size) + "/apps";
+        if (!createFolders(folder))
+            return {IconOutcome::WriteFailed, "Cannot create folder " + quoted(folder) + ".",
+                    result.files};
+        IconExportResult one = writePng(size, folder + "/" + name + ".png");
+        if (one.outcome != IconOutcome::Written) {
+            one.files.insert(one.files.begin(), result.files.begin(), result.files.end());
+            return one;
+        }
+        result.files.push_back(one.files.front());
+    }
+    return result;
+}
+
+std::vector<int> DefaultHicolorSizes(int largestSide) {
+    std::vector<int> sizes;
+    for (const int size : kHicolorSizes)
+        if (size <= largestSide) sizes.push_back(size);
+    if (sizes.empty()) sizes.push_back(kHicolorSizes[0]);
+    return sizes;
+}
+
+}  // namespace tess

@@ -1,0 +1,163 @@
+#include "extraction/module_scan.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <exception>
+
+#include "extraction/frame_choice.h"
+#include "extraction/name_routines.h"
+#include "platform/file_queries.h"
+#include "platform/paths.h"
+#include "platform/sha256.h"
+#include "resources/module_resources.h"
+
+namespace tess {
+namespace {
+
+// Larger than any frame side, so FrameOrderForSize puts the largest frame first.
+constexpr int kLargestSize = 0x10000;
+
+std::string groupName(const TIEModuleResources& reader, GroupIconRef group) {
+    static constexpr std::string_view kIntegerPrefix = "INTRESOURCE:";
+    std::string id = reader.NameId(group.type, group.name);
+    if (id.starts_with(kIntegerPrefix)) id.erase(0, kIntegerPrefix.size());
+    return id;
+}
+
+// Lists the icon's frames and, while the budget lasts, digests its largest frame.
+ScanGroupIcon groupRecord(std::string name, const IconFrames& icon, bool digest,
+                          const ScanLimits& limits, std::uint64_t& pixelsLeft) {
+    ScanGroupIcon group{std::move(name), icon.entries(), {}};
+    if (!digest || pixelsLeft == 0) return group;
+    DecodeLimits frameLimits = limits.frame;
+    frameLimits.maxPixels = std::min(frameLimits.maxPixels, pixelsLeft);
+    const ChosenFrame chosen = DecodeFrameForSize(icon, kLargestSize, frameLimits);
+    if (!chosen.image) return group;
+    const auto pixels = static_cast<std::uint64_t>(chosen.image->width()) *
+                        static_cast<std::uint64_t>(chosen.image->height());
+    pixelsLeft -= std::min(pixels, pixelsLeft);
+    group.pixels = PixelDigest(*chosen.image);
+    return group;
+}
+
+// Why `path` cannot be scanned as a file, or "".
+std::string unreadableReason(const std::string& path) {
+    struct stat status {};
+    if (::stat(path.c_str(), &status) != 0) return systemErrorText(errno);
+    if (S_ISDIR(status.st_mode)) return "is a folder";
+    if (!S_ISREG(status.st_mode)) return "not a regular file";
+    return "";
+}
+
+void scanModule(ScanRecord& record, bool digests, const ScanLimits& limits) {
+    const TIEModuleResources reader(record.path);
+    record.counts = StatisticsOf(reader);
+    record.valid = reader.IsValid();
+    if (!record.valid) {
+        record.error = "not a valid module (no readable PE resource data)";
+        return;
+    }
+    std::uint64_t pixelsLeft = limits.digestPixels;
+    std::size_t entriesLeft = limits.frameEntries;
+    // Every "GroupIcon" type in type order, as GroupIconByNumber counts them; the first
+    // group is the application icon. Each group costs at least one entry, so a module of
+    // very many empty groups is bounded too.
+    for (std::int32_t t = 0; t < reader.TypeCount() && !record.truncated; ++t) {
+        if (reader.TypeName(t) != "GroupIcon") continue;
+        for (std::int32_t n = 0; n < reader.NameCount(t); ++n) {
+            const GroupIconRef group{t, n};
+            const IconFrames icon = IconFrames::OfGroup(reader, group);
+            const std::size_t cost = std::max<std::size_t>(icon.entries().size(), 1);
+            if (cost > entriesLeft) {
+                record.truncated = true;
+                break;
+            }
+            entriesLeft -= cost;
+            record.groupIcons.push_back(
+                groupRecord(groupName(reader, group), icon, digests, limits, pixelsLeft));
+        }
+    }
+    if (!record.groupIcons.empty()) record.appIcon = 0;
+}
+
+void scanIconFile(ScanRecord& record, bool digests, const ScanLimits& limits) {
+    const FileReadResult file = readWholeFile(record.path, kMaxScanIconFileBytes);
+    if (!file.ok) {
+        record.error = file.errorCode == EFBIG ? "too large for an icon file"
+                                               : systemErrorText(file.errorCode);
+        return;
+    }
+    const std::optional<IconFrames> icon = IconFrames::OfIconFile(file.bytes);
+    if (!icon || icon->entries().empty() || icon->entries().size() > limits.frameEntries) {
+        record.error = "not a valid icon file";
+        return;
+    }
+    record.valid = true;
+    const auto frames = static_cast<std::int32_t>(icon->entries().size());
+    record.counts = ModuleStatistics{};
+    record.counts.valid = true;
+    record.counts.resources = record.counts.images = record.counts.icons = frames;
+    record.counts.groupIcons = 1;
+    record.counts.extractable = frames + 1;
+    record.counts.hasGroupIconType = true;
+    std::uint64_t pixelsLeft = limits.digestPixels;
+    record.groupIcons.push_back(groupRecord("1", *icon, digests, limits, pixelsLeft));
+    record.appIcon = 0;
+}
+
+}  // namespace
+
+ScanKind ScanKindOf(std::string_view path) {
+    return equalsIgnoreAsciiCase(extensionOf(path), ".ico") ? ScanKind::Icon : ScanKind::Module;
+}
+
+bool IsScanFileName(std::string_view fileName) {
+    return IsModuleFileName(fileName) || equalsIgnoreAsciiCase(extensionOf(fileName), ".ico");
+}
+
+ScanRecord ScanFile(const std::string& path, bool digests, const ScanLimits& limits) {
+    ScanRecord record;
+    record.path = path;
+    record.kind = ScanKindOf(path);
+    record.counts.png = record.counts.extractable = -1;  // as stats gives for a file it cannot read
+    record.error = unreadableReason(path);
+    if (!record.error.empty()) return record;
+    try {
+        if (record.kind == ScanKind::Module)
+            scanModule(record, digests, limits);
+        else
+            scanIconFile(record, digests, limits);
+    } catch (const std::exception& e) {
+        // Memory exhausted by one file: that file's record says so, the scan goes on.
+        ScanRecord failed;
+        failed.path = path;
+        failed.kind = record.kind;
+        failed.counts.png = failed.counts.extractable = -1;
+        failed.error = e.what();
+        return failed;
+    }
+    return record;
+}
+
+std::string PixelDigest(const Image& image) {
+    Image rgb = image;
+    rgb.convertToBgr24();
+    Sha256 sha;
+    std::vector<std::uint8_t> row(static_cast<std::size_t>(rgb.width()) * 4);
+    for (int y = 0; y < rgb.height(); ++y) {
+        const std::uint8_t* bgr = rgb.row(y);
+        for (int x = 0; x < rgb.width(); ++x) {
+            const auto at = static_cast<std::size_t>(x);
+            row[4 * at] = bgr[3 * at + 2];
+            row[4 * at + 1] = bgr[3 * at + 1];
+            row[4 * at + 2] = bgr[3 * at];
+            row[4 * at + 3] = rgb.alpha(x, y);
+        }
+        sha.update(row);
+    }
+    return HexText(sha.finish());
+}
+
+}  // namespace tess

@@ -1,0 +1,243 @@
+// The scan engine as a window uses it: records through a callback, in order or as they
+// finish, a bounded number of files in flight, a stop flag; a hostile module among good
+// ones; icon files with lying directories; the ranking of icon candidates.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <filesystem>
+#include <mutex>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "extraction/frame_choice.h"
+#include "extraction/icon_ranking.h"
+#include "extraction/scan_runner.h"
+#include "support/module_builder.h"
+#include "support/resource_bytes.h"
+#include "support/temp_dir.h"
+
+namespace tess {
+namespace {
+
+namespace fs = std::filesystem;
+using test::FrameSpec;
+using test::ModuleBuilder;
+using test::TempDir;
+
+ModuleBuilder iconModule(std::uint32_t fill, int side = 32) {
+    ModuleBuilder b;
+    b.addGroupIcon(
+        1, {FrameSpec{16, 16, 32, fill}, FrameSpec{static_cast<std::uint16_t>(side),
+                                                   static_cast<std::uint16_t>(side), 32, fill}});
+    return b;
+}
+
+// A module with an optional header of no known kind, cut off inside its resources.
+void writeBrokenModule(const TempDir& dir, const std::string& name) {
+    test::PeFile pe = iconModule(0xFF00FF00).build();
+    pe.put16(pe.layout.optionalHeader, 0x0777);
+    pe.bytes.resize(pe.layout.rootDirectory + 8);
+    pe.writeTo(dir.file(name));
+}
+
+// Paths handed out one at a time from a list.
+NextScanPath listOf(const std::vector<std::string>& paths) {
+    auto at = std::make_shared<std::size_t>(0);
+    return [paths, at]() -> std::optional<std::string> {
+        if (*at >= paths.size()) return std::nullopt;
+        return paths[(*at)++];
+    };
+}
+
+TEST(ScanEngine, HostileModulesInTheMiddleGiveTheirOwnRecords) {
+    TempDir dir;
+    iconModule(0xFF112233).writeTo(dir, "a.dll");
+    writeBrokenModule(dir, "b.dll");
+    test::manyTypesModule(2000, 3000).writeTo(dir, "c.dll");
+    test::writeFile(dir.file("d.ico"),
+                    std::string_view("\0\0\1\0\xFF\xFF", 6));  // 65,535 frames claimed
+    iconModule(0xFF445566).writeTo(dir, "e.exe");
+    test::writeFile(dir.file("notes.txt"), std::string_view("not scanned"));
+
+    ScanOptions options;
+    options.inOrder = true;
+    std::vector<ScanRecord> records;
+    const ScanSummary summary = ScanPaths(listOf({dir.path().string()}), options,
+                                          [&](const ScanRecord& r) { records.push_back(r); });
+    ASSERT_EQ(records.size(), 5u);
+    EXPECT_EQ(summary.files, 5u);
+    EXPECT_EQ(summary.invalid, 2u);
+    const std::vector<std::string> names = {"a.dll", "b.dll", "c.dll", "d.ico", "e.exe"};
+    for (std::size_t i = 0; i < names.size(); ++i)
+        EXPECT_EQ(fs::path(records[i].path).filename(), names[i]);
+    EXPECT_TRUE(records[0].valid);
+    EXPECT_FALSE(records[1].valid);
+    EXPECT_NE(records[1].error.find("not a valid module"), std::string::npos);
+    EXPECT_EQ(records[1].counts.extractable, -1);
+    // Thousands of groups naming one frame: listed, every digest the same picture.
+    EXPECT_TRUE(records[2].valid);
+    EXPECT_EQ(records[2].groupIcons.size(), 3000u);
+    EXPECT_EQ(records[2].groupIcons.front().pixels, records[2].groupIcons.back().pixels);
+    EXPECT_FALSE(records[3].valid);
+    EXPECT_EQ(records[3].kind, ScanKind::Icon);
+    EXPECT_EQ(records[3].error, "not a valid icon file");
+    EXPECT_TRUE(records[4].valid);
+    EXPECT_EQ(records[4].appIcon, 0);
+    EXPECT_NE(records[0].groupIcons[0].pixels, records[4].groupIcons[0].pixels);
+}
+
+TEST(ScanEngine, DigestBudgetAndEntryLimitBoundOneFile) {
+    TempDir dir;
+    const std::string path = test::manyTypesModule(10, 500).writeTo(dir, "many.dll").string();
+    const ScanRecord whole = ScanFile(path, true);
+    ASSERT_TRUE(whole.valid);
+    ASSERT_EQ(whole.groupIcons.size(), 500u);
+    const IconFrameEntry frame = whole.groupIcons[0].frames.at(0);
+    ScanLimits limits;
+    limits.digestPixels =
+        static_cast<std::uint64_t>(frame.width * frame.height) * 10;  // ten frames
+    limits.frameEntries = 200;
+    const ScanRecord record = ScanFile(path, true, limits);
+    ASSERT_TRUE(record.valid);
+    EXPECT_TRUE(record.truncated);
+    EXPECT_EQ(record.groupIcons.size(), 200u);
+    const auto digested = std::count_if(record.groupIcons.begin(), record.groupIcons.end(),
+                                        [](const ScanGroupIcon& g) { return !g.pixels.empty(); });
+    EXPECT_GE(digested, 1);
+    EXPECT_LE(digested, 10);
+}
+
+TEST(ScanEngine, FilesInFlightStayBoundedAndStopEndsTheScan) {
+    TempDir dir;
+    std::vector<std::string> paths;
+    for (int i = 0; i < 40; ++i)
+        paths.push_back(iconModule(0xFF000000u + static_cast<std::uint32_t>(i))
+                            .writeTo(dir, "m" + std::to_string(i) + ".dll")
+                            .string());
+
+    for (const bool inOrder : {false, true}) {
+        ScanOptions options;
+        options.workers = 3;
+        options.inFlight = 4;
+        options.inOrder = inOrder;
+        std::atomic<int> handedOut{0}, delivered{0};
+        int mostInFlight = 0;
+        auto source = listOf(paths);
+        std::vector<std::string> seen;
+        ScanPaths(
+            [&]() {
+                mostInFlight = std::max(mostInFlight, handedOut - delivered);
+                std::optional<std::string> p = source();
+                if (p) ++handedOut;
+                return p;
+            },
+            options,
+            [&](const ScanRecord& r) {
+                ++delivered;
+                seen.push_back(r.path);
+            });
+        EXPECT_LE(mostInFlight, 4) << inOrder;
+        ASSERT_EQ(seen.size(), paths.size());
+        if (inOrder) {
+            EXPECT_EQ(seen, paths);
+        } else {
+            EXPECT_EQ(std::set(seen.begin(), seen.end()), std::set(paths.begin(), paths.end()));
+        }
+    }
+
+    // A stop request from the callback: the files in flight finish, no new one starts.
+    std::atomic<bool> stop{false};
+    ScanOptions options;
+    options.workers = 2;
+    options.inFlight = 2;
+    options.stop = &stop;
+    int records = 0;
+    const ScanSummary summary = ScanPaths(listOf(paths), options, [&](const ScanRecord&) {
+        ++records;
+        stop = true;
+    });
+    EXPECT_TRUE(summary.stopped);
+    EXPECT_LE(records, 3);
+    EXPECT_EQ(summary.files, static_cast<std::uint64_t>(records));
+}
+
+TEST(ScanEngine, IconFileDirectoryIsReadWithinTheFile) {
+    test::IconFileFrame small{16, 16, 32, 0, 0, test::dibIconImage(16, 16, 32)};
+    test::IconFileFrame large{256, 256, 32, 0, 0, test::pngImage(256, 256)};
+    test::ByteVec file = test::icoFile({small, large});
+    {
+        const std::optional<IconFrames> icon = IconFrames::OfIconFile(file);
+        ASSERT_TRUE(icon);
+        ASSERT_EQ(icon->entries().size(), 2u);
+        EXPECT_EQ(icon->entries()[1].width, 256);  // stored as 0
+        EXPECT_TRUE(icon->entries()[1].png);
+        EXPECT_FALSE(icon->entries()[0].png);
+        EXPECT_EQ(DecodeFrameForSize(*icon, 48, {}).frame, 1);
+    }
+    // A count beyond the entries present, and a frame whose bytes run past the end: the
+    // entries present are listed, the broken frame gives way to the other.
+    test::setU16(file, 4, 9);
+    test::setU32(file, 6 + 16 + 8, 0x7FFFFFFF);
+    const std::optional<IconFrames> icon = IconFrames::OfIconFile(file);
+    ASSERT_TRUE(icon);
+    EXPECT_LE(icon->entries().size(), (file.size() - 6) / 16);
+    EXPECT_TRUE(icon->frameBytes(1).empty());
+    const ChosenFrame chosen = DecodeFrameForSize(*icon, 256, {});
+    EXPECT_EQ(chosen.frame, 0);
+    EXPECT_FALSE(IconFrames::OfIconFile(test::ByteVec{0, 0, 2, 0, 1, 0}));  // a cursor file
+}
+
+TEST(IconRanking, LargestFrameThenDepthThenProgramThenName) {
+    auto record = [](std::string path, ScanKind kind, std::vector<IconFrameEntry> frames) {
+        ScanRecord r;
+        r.path = std::move(path);
+        r.kind = kind;
+        r.valid = true;
+        r.groupIcons.push_back({"1", std::move(frames), {}});
+        r.appIcon = 0;
+        return r;
+    };
+    const std::vector<ScanRecord> records = {
+        record("g/lib.dll", ScanKind::Module, {{256, 256, 32, true}}),
+        record("g/other.exe", ScanKind::Module, {{256, 256, 32, true}}),
+        record("g/game.exe", ScanKind::Module, {{256, 256, 32, true}, {48, 48, 8, false}}),
+        record("g/art/big.ico", ScanKind::Icon, {{256, 256, 32, true}}),
+        record("g/small.exe", ScanKind::Module, {{48, 48, 32, false}}),
+        record("g/deep.dll", ScanKind::Module, {{256, 256, 8, false}}),
+    };
+    std::vector<IconCandidate> candidates;
+    for (const ScanRecord& r : records) candidates.push_back(*CandidateOf(r, "Game"));
+    std::sort(candidates.begin(), candidates.end(),
+              [](const IconCandidate& a, const IconCandidate& b) { return a.score() > b.score(); });
+    std::vector<std::string> order;
+    for (const IconCandidate& c : candidates) order.push_back(c.path);
+    EXPECT_EQ(order, (std::vector<std::string>{"g/game.exe", "g/other.exe", "g/art/big.ico",
+                                               "g/lib.dll", "g/deep.dll", "g/small.exe"}));
+    ScanRecord empty = records[0];
+    empty.groupIcons.clear();
+    empty.appIcon.reset();
+    EXPECT_FALSE(CandidateOf(empty, "Game"));
+}
+
+TEST(IconRanking, NameMatch) {
+    struct Case {
+        const char* file;
+        const char* folder;
+        int match;
+    };
+    const Case cases[] = {
+        {"/x/Game.exe", "/games/game", 100},
+        {"/x/GAME_1.exe", "Game 1/", 100},
+        {"/x/launcher.exe", "/games/Game", 0},
+        {"/x/gamesetup.exe", "game", 61},
+        {"/x/.exe", "game", 0},
+        {"/x/a.exe", "", 0},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(NameMatch(c.file, c.folder), c.match) << c.file << " " << c.folder;
+}
+
+}  // namespace
+}  // namespace tess
