@@ -39,8 +39,12 @@ int replaceFile(const std::string& path, Bytes bytes) {
 
 }  // namespace
 
-IconInput::IconInput(const std::string& path) : m_path(path) {
+IconInput::IconInput(const std::string& path, int group) : m_path(path), m_group(group) {
     if (ScanKindOf(path) == ScanKind::Icon) {
+        if (group != 0) {
+            m_reason = "an icon file holds one icon";
+            return;
+        }
         FileReadResult file = readWholeFile(path, kMaxScanIconFileBytes);
         if (!file.ok) {
             m_reason = systemErrorText(file.errorCode);
@@ -59,12 +63,12 @@ IconInput::IconInput(const std::string& path) : m_path(path) {
         m_reason = "not a valid module (no readable PE resource data)";
         return;
     }
-    const std::optional<GroupIconRef> group = GroupIconByNumber(*m_reader, 1);
-    if (!group) {
+    const std::optional<GroupIconRef> ref = GroupIconByNumber(*m_reader, group + 1);
+    if (!ref) {
         m_reason = "no group icon";
         return;
     }
-    m_icon = IconFrames::OfGroup(*m_reader, *group);
+    m_icon = IconFrames::OfGroup(*m_reader, *ref);
     if (m_icon->entries().empty()) {
         m_icon.reset();
         m_reason = "its group icon has no frames";
@@ -106,7 +110,7 @@ IconExportResult IconInput::writeIco(const std::string& outputPath) const {
     }
     try {
         const ExtractionReport report =
-            SaveGroupIcon(*m_reader, *GroupIconByNumber(*m_reader, 1), outputPath);
+            SaveGroupIcon(*m_reader, *GroupIconByNumber(*m_reader, m_group + 1), outputPath);
         if (report.filesWritten == 0)
             return noIcon(quoted(m_path) + ": no frame of its icon decodes");
     } catch (const Error& e) {
