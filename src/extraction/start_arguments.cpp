@@ -63,9 +63,8 @@ StartRequest ParseStartArguments(const std::vector<std::string>& args,
             optionsEnded = true;
         } else if (!optionsEnded && (arg == "--gallery" || arg.starts_with("--gallery="))) {
             if (arg == "--gallery" && i + 1 == args.size()) {
-                request.action = StartAction::UsageError;
-                request.message = "option '--gallery' needs a path";
-                return request;
+                gallery = std::string();  // the window alone, a folder still to choose
+                continue;
             }
             gallery = arg == "--gallery" ? args[++i] : arg.substr(std::string("--gallery=").size());
         } else if (!optionsEnded && arg.size() > 1 && arg.front() == '-') {
@@ -77,10 +76,13 @@ StartRequest ParseStartArguments(const std::vector<std::string>& args,
         }
     }
     if (gallery) {
-        if (!files.empty() || gallery->empty()) {
+        if (!files.empty()) {
             request.action = StartAction::UsageError;
-            request.message = gallery->empty() ? "the path given to '--gallery' is empty"
-                                               : "'--gallery' takes one path and no FILE";
+            request.message = "'--gallery' takes one path and no FILE";
+            return request;
+        }
+        if (gallery->empty()) {
+            request.action = StartAction::Gallery;
             return request;
         }
         const std::string path = absolutePath(*gallery, currentFolder);
@@ -118,7 +120,7 @@ StartRequest ParseStartArguments(const std::vector<std::string>& args,
 
 std::string StartHelpText() {
     return "usage: tessarine [FILE]\n"
-           "       tessarine --gallery PATH\n"
+           "       tessarine --gallery [PATH]\n"
            "\n"
            "Opens Windows modules (.exe .dll .ocx .cpl .scr .bpl .icl) as data, shows their\n"
            "image resources and saves them as image files.\n"
@@ -127,9 +129,10 @@ std::string StartHelpText() {
            "             in the file list and its resources are read; an image or icon file\n"
            "             (.ico .cur .bmp .png .jpg .jpeg): the icon viewer opens at it.\n"
            "             A file that cannot be read is reported and the window opens as usual.\n"
-           "  --gallery PATH\n"
+           "  --gallery [PATH]\n"
            "             the Gallery window alone: every icon of PATH (a module, an .ico\n"
-           "             file, or a folder and every folder below it) as a grid of pictures\n"
+           "             file, or a folder and every folder below it) as a grid of pictures;\n"
+           "             without PATH the window opens empty, a folder to choose\n"
            "  --help     show this text\n"
            "  --version  show the program's version\n"
            "\n"

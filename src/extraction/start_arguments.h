@@ -41,6 +41,8 @@ struct StartRequest {
 // file or cannot be read gives kind None and a message naming the path and the reason.
 // `--gallery PATH` (or `--gallery=PATH`) gives the action Gallery; PATH must be a folder or
 // a readable regular file, else it is a usage error naming the path and the reason.
+// `--gallery` last, or with an empty PATH, gives Gallery with no file: the window alone,
+// for the desktop entry's action.
 StartRequest ParseStartArguments(const std::vector<std::string>& args,
                                  const std::string& currentFolder);
 

@@ -47,7 +47,7 @@ std::string GalleryFileName(const std::string& path) {
 
 std::string CellCaption(const GalleryModel& model, const GalleryCell& cell) {
     std::string text = GalleryFileName(model.files()[cell.file].path);
-    if (model.files()[cell.file].kind == ScanKind::Module) text += " \xC2\xB7 " + cell.name;
+    if (model.files()[cell.file].kind == ScanKind::Module) text += "\n" + cell.name;
     if (cell.fileCount() > 1) text += "\nin " + std::to_string(cell.fileCount()) + " files";
     return text;
 }

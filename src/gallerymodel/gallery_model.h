@@ -59,7 +59,8 @@ class GalleryModel {
 
 // The file name (without folder) of a path.
 std::string GalleryFileName(const std::string& path);
-// The text under a cell: "FILE · NAME", and "in N files" below it when found in several.
+// The text under a cell: the file name, the group name below it (for a module), and
+// "in N files" when found in several.
 std::string CellCaption(const GalleryModel& model, const GalleryCell& cell);
 // The cell's frames, one a line: "48 x 48, 32 bits, PNG".
 std::string CellFramesText(const GalleryCell& cell);

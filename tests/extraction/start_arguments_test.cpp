@@ -129,8 +129,8 @@ TEST(StartArguments, GalleryTakesAFolderOrAReadableFile) {
         {{"--gallery", "icons"}, StartAction::Gallery, base + "/icons", ""},
         {{"--gallery=a.dll"}, StartAction::Gallery, base + "/a.dll", ""},
         {{"--gallery", base + "/icons"}, StartAction::Gallery, base + "/icons", ""},
-        {{"--gallery"}, StartAction::UsageError, "", "option '--gallery' needs a path"},
-        {{"--gallery="}, StartAction::UsageError, "", "the path given to '--gallery' is empty"},
+        {{"--gallery"}, StartAction::Gallery, "", ""},
+        {{"--gallery="}, StartAction::Gallery, "", ""},
         {{"--gallery", "icons", "a.dll"},
          StartAction::UsageError,
          "",
@@ -156,7 +156,7 @@ TEST(StartArguments, GalleryTakesAFolderOrAReadableFile) {
 TEST(StartArguments, HelpNamesEveryOptionAndVersionNamesTheProgram) {
     const std::string help = StartHelpText();
     for (const char* word :
-         {"usage: tessarine [FILE]", "--gallery PATH", "--help", "--version", "exit status"})
+         {"usage: tessarine [FILE]", "--gallery [PATH]", "--help", "--version", "exit status"})
         EXPECT_NE(help.find(word), std::string::npos) << word;
     EXPECT_EQ(StartVersionText("1.2.3"), "tessarine 1.2.3\n");
 }

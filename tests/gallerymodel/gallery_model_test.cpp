@@ -86,8 +86,8 @@ TEST_F(GalleryModelTest, OnePictureInSeveralFilesIsOneCellGroupedByFile) {
     EXPECT_EQ(model.filesScanned(), 4u);
     EXPECT_EQ(model.filesInvalid(), 1u);
     EXPECT_EQ(captions(model, all(model)),
-              (std::vector<std::string>{"a.dll \xC2\xB7 LOGO", "a.dll \xC2\xB7 1\nin 2 files",
-                                        "b.exe \xC2\xB7 8", "c.ico"}));
+              (std::vector<std::string>{"a.dll\nLOGO", "a.dll\n1\nin 2 files",
+                                        "b.exe\n8", "c.ico"}));
     EXPECT_EQ(model.files()[model.cells()[1].otherFiles.at(0)].path, dir.file("b.exe").string());
     EXPECT_EQ(CellFramesText(model.cells()[0]), "256 x 256, 32 bits, PNG\n48 x 48, 8 bits");
     EXPECT_EQ(GalleryStatusText(model, 4, false, false),
@@ -117,8 +117,8 @@ TEST_F(GalleryModelTest, EachFilterNarrowsTheCells) {
         GalleryFilter filter;
         std::vector<std::string> shown;
     };
-    const std::string red = "a.dll \xC2\xB7 1\nin 2 files", logo = "a.dll \xC2\xB7 LOGO",
-                      green = "b.exe \xC2\xB7 8", grey = "c.ico";
+    const std::string red = "a.dll\n1\nin 2 files", logo = "a.dll\nLOGO",
+                      green = "b.exe\n8", grey = "c.ico";
     const auto with = [](auto change) {
         GalleryFilter filter;
         change(filter);
