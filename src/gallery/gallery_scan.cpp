@@ -30,6 +30,7 @@ void GalleryScan::start(std::vector<std::string> paths, bool recursive) {
     m_thread = std::thread([this, paths = std::move(paths), recursive, generation] {
         ScanOptions options;
         options.recursive = recursive;
+        options.inOrder = true;  // the grid's order is the folder's, whichever file ends first
         options.stop = &m_stop;
         std::size_t next = 0;
         const ScanSummary summary = ScanPaths(
