@@ -1,5 +1,6 @@
 // tessarine-cli icon: a program's icon as PNG files, an .ico file or a hicolor tree, from a
 // module, an icon file or the best candidate of a folder.
+#include <cerrno>
 #include <cstdio>
 #include <optional>
 #include <string>

@@ -26,18 +26,26 @@ std::string groupName(const TIEModuleResources& reader, GroupIconRef group) {
     return id;
 }
 
-// Lists the icon's frames and, while the budget lasts, digests its largest frame.
+// Lists the icon's frames and, while the budget lasts, digests its largest frame. A group
+// whose largest frame would pass the budget gets no digest rather than the digest of a
+// smaller frame, so a digest always stands for the same frame of a picture.
 ScanGroupIcon groupRecord(std::string name, const IconFrames& icon, bool digest,
                           const ScanLimits& limits, std::uint64_t& pixelsLeft) {
     ScanGroupIcon group{std::move(name), icon.entries(), {}};
-    if (!digest || pixelsLeft == 0) return group;
-    DecodeLimits frameLimits = limits.frame;
-    frameLimits.maxPixels = std::min(frameLimits.maxPixels, pixelsLeft);
-    const ChosenFrame chosen = DecodeFrameForSize(icon, kLargestSize, frameLimits);
+    if (!digest || icon.entries().empty()) return group;
+    const IconFrameEntry& largest = icon.entries()[static_cast<std::size_t>(
+        FrameOrderForSize(icon.entries(), kLargestSize).front())];
+    const auto claimed = static_cast<std::uint64_t>(std::max(largest.width, 0)) *
+                         static_cast<std::uint64_t>(std::max(largest.height, 0));
+    if (claimed > pixelsLeft) {
+        pixelsLeft = 0;
+        return group;
+    }
+    const ChosenFrame chosen = DecodeFrameForSize(icon, kLargestSize, limits.frame);
     if (!chosen.image) return group;
     const auto pixels = static_cast<std::uint64_t>(chosen.image->width()) *
                         static_cast<std::uint64_t>(chosen.image->height());
-    pixelsLeft -= std::min(pixels, pixelsLeft);
+    pixelsLeft -= std::min(std::max(pixels, claimed), pixelsLeft);
     group.pixels = PixelDigest(*chosen.image);
     return group;
 }
@@ -142,18 +150,23 @@ ScanRecord ScanFile(const std::string& path, bool digests, const ScanLimits& lim
 }
 
 std::string PixelDigest(const Image& image) {
-    Image rgb = image;
-    rgb.convertToBgr24();
+    // Decoded icon frames are 24-bit already; only a 1-bit one is copied to convert it.
+    std::optional<Image> converted;
+    if (image.format() != PixelFormat::Bgr24) {
+        converted = image;
+        converted->convertToBgr24();
+    }
+    const Image& rgb = converted ? *converted : image;
     Sha256 sha;
-    std::vector<std::uint8_t> row(static_cast<std::size_t>(rgb.width()) * 4);
+    std::vector<std::uint8_t> row(static_cast<std::size_t>(rgb.width()) * 4, 255);
     for (int y = 0; y < rgb.height(); ++y) {
         const std::uint8_t* bgr = rgb.row(y);
-        for (int x = 0; x < rgb.width(); ++x) {
-            const auto at = static_cast<std::size_t>(x);
-            row[4 * at] = bgr[3 * at + 2];
-            row[4 * at + 1] = bgr[3 * at + 1];
-            row[4 * at + 2] = bgr[3 * at];
-            row[4 * at + 3] = rgb.alpha(x, y);
+        const std::uint8_t* alpha = rgb.hasAlpha() ? rgb.alphaRow(y) : nullptr;
+        for (std::size_t x = 0; x < static_cast<std::size_t>(rgb.width()); ++x) {
+            row[4 * x] = bgr[3 * x + 2];
+            row[4 * x + 1] = bgr[3 * x + 1];
+            row[4 * x + 2] = bgr[3 * x];
+            if (alpha != nullptr) row[4 * x + 3] = alpha[x];
         }
         sha.update(row);
     }

@@ -39,7 +39,7 @@ struct ScanGroupIcon {
     std::vector<IconFrameEntry> frames;
     // SHA-256 (hexadecimal) of the RGBA bytes, rows top down, of the largest frame that
     // decodes (FrameOrderForSize's order for the largest size); empty when none decodes,
-    // digests were not asked for, or the file's digest budget is spent.
+    // digests were not asked for, or the file's digest budget would be passed by it.
     std::string pixels;
 };
 

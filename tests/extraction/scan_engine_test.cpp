@@ -107,6 +107,15 @@ TEST(ScanEngine, DigestBudgetAndEntryLimitBoundOneFile) {
                                         [](const ScanGroupIcon& g) { return !g.pixels.empty(); });
     EXPECT_GE(digested, 1);
     EXPECT_LE(digested, 10);
+
+    // A budget below the largest frame gives no digest, not the digest of a smaller frame.
+    const std::string large = iconModule(0xFF204060, 256).writeTo(dir, "large.dll").string();
+    ScanLimits small;
+    small.digestPixels = 16 * 16 * 4;
+    const ScanRecord cut = ScanFile(large, true, small);
+    ASSERT_EQ(cut.groupIcons.size(), 1u);
+    EXPECT_EQ(cut.groupIcons[0].pixels, "");
+    EXPECT_NE(ScanFile(large, true).groupIcons[0].pixels, "");
 }
 
 TEST(ScanEngine, FilesInFlightStayBoundedAndStopEndsTheScan) {

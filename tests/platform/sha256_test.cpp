@@ -1,5 +1,6 @@
 // SHA-256 against the FIPS 180-4 example vectors and against coreutils' sha256sum on
-// lengths around the 56- and 64-byte padding boundaries, fed whole and in odd pieces.
+// lengths around the 56- and 64-byte padding boundaries, fed whole and in odd pieces, by the
+// portable loop and by the processor's SHA instructions (where it has them).
 #include "platform/sha256.h"
 
 #include <gtest/gtest.h>
@@ -32,13 +33,21 @@ TEST(Sha256, PublishedVectors) {
         {std::string(1000000, 'a'),
          "cdc76e5c9914fb9281a1c7e284d73e67f1809a48a497200e046d39ccc7112cd0"},
     };
-    for (const Case& c : cases) EXPECT_EQ(Sha256Hex(bytesOf(c.input)), c.digest) << c.input.size();
+    for (const Case& c : cases) {
+        EXPECT_EQ(Sha256Hex(bytesOf(c.input)), c.digest) << c.input.size();
+        Sha256 portable(Sha256::Engine::Portable);
+        portable.update(bytesOf(c.input));
+        EXPECT_EQ(HexText(portable.finish()), c.digest) << c.input.size();
+    }
 }
 
 TEST(Sha256, AgreesWithSha256sumAtEveryPaddingBoundary) {
     test::TempDir dir;
     std::mt19937 random(20);
-    for (const std::size_t length : {1u, 55u, 56u, 57u, 63u, 64u, 65u, 119u, 120u, 128u, 4097u}) {
+    if (!Sha256::hardwareAvailable())
+        std::printf("no SHA instructions here: only the portable loop is tested\n");
+    for (const std::size_t length :
+         {1u, 55u, 56u, 57u, 63u, 64u, 65u, 119u, 120u, 128u, 4097u, 1000003u}) {
         std::vector<std::uint8_t> data(length);
         for (std::uint8_t& b : data) b = static_cast<std::uint8_t>(random());
         test::writeFile(dir.file("data"), data);
@@ -46,11 +55,15 @@ TEST(Sha256, AgreesWithSha256sumAtEveryPaddingBoundary) {
         ASSERT_EQ(r.status, 0) << r.err;
         const std::string expected = r.out.substr(0, 64);
         EXPECT_EQ(Sha256Hex(data), expected) << length;
-        // The same bytes in pieces of 7 give the same digest.
-        Sha256 pieces;
-        for (std::size_t at = 0; at < data.size(); at += 7)
-            pieces.update(std::span(data).subspan(at, std::min<std::size_t>(7, data.size() - at)));
-        EXPECT_EQ(HexText(pieces.finish()), expected) << length;
+        // The same bytes in pieces of 7 (whole blocks and partial ones mixed) give the same
+        // digest, with either engine.
+        for (const Sha256::Engine engine : {Sha256::Engine::Fastest, Sha256::Engine::Portable}) {
+            Sha256 pieces(engine);
+            for (std::size_t at = 0; at < data.size(); at += 7)
+                pieces.update(
+                    std::span(data).subspan(at, std::min<std::size_t>(7, data.size() - at)));
+            EXPECT_EQ(HexText(pieces.finish()), expected) << length;
+        }
     }
 }
 
