@@ -23,16 +23,20 @@
 #include <string>
 #include <vector>
 
+#include "app/util_funcs.h"
 #include "extraction/scan_runner.h"
 #include "gallery/gallery_list_model.h"
 #include "gallery/gallery_picture_cache.h"
 #include "gallery/gallery_scan.h"
 #include "imaging/test_images.h"
+#include "mainwindow/form_tessarine.h"
 #include "support/module_builder.h"
 #include "support/resource_bytes.h"
+#include "support/scoped_env.h"
 #include "support/scripted_dialogs.h"
 #include "support/temp_dir.h"
 #include "support/windres_module.h"
+#include "widgets/shell_views.h"
 
 namespace tess {
 namespace {
@@ -348,6 +352,48 @@ TEST_F(FormGalleryTest, ScanStoppedHalfWayShowsWholeFilesAndSaysSo) {
     EXPECT_NE(form.statusText().toStdString().find("Stopped before the end"), std::string::npos)
         << form.statusText().toStdString();
     EXPECT_FALSE(form.StopButton->isEnabled());
+}
+
+TEST_F(FormGalleryTest, ViewGalleryOfTheMainWindowOpensOnTheSelectedModuleOrTheFolder) {
+    test::ScratchHome home;
+    fs::create_directories(home.path() / "Desktop");
+    fs::create_directories(home.path() / "Documents");
+    test::writeFile(dir.file("vantrel.dll"), InvertText("[SYSTEM]") + "\r\n" +
+                                                 InvertText("Name=Tessarine Test") + "\r\n" +
+                                                 InvertText("Version=1.0") + "\r\n");
+    TempDir modules;
+    ModuleBuilder m;
+    m.addGroupIcon(3, {FrameSpec{32, 32, 32, kRed}});
+    const std::string module = m.writeTo(modules, "one.dll").string();
+    m.writeTo(modules, "two.dll");
+    const fs::path ini = home.path() / ".config" / "Tessarine" / "Tessarine.ini";
+    fs::create_directories(ini.parent_path());
+    test::writeFile(ini, "[Form Main]\nStartupFolder=" + modules.path().string() + "\n");
+    TFormTessarine form(FormContext{&dialogs, "Tessarine Test", dir.file("vantrel.dll").string()});
+    form.showAsStored();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+
+    const auto openedGallery = [&]() -> TFormGallery* {
+        form.Gallery1->trigger();
+        const auto galleries = form.findChildren<TFormGallery*>();
+        if (galleries.isEmpty()) return nullptr;
+        TFormGallery* gallery = galleries.back();
+        waitForScan(*gallery);
+        return gallery;
+    };
+    ASSERT_TRUE(form.ShellListView1->selectPath(module));
+    TFormGallery* gallery = openedGallery();
+    ASSERT_NE(gallery, nullptr);
+    EXPECT_EQ(gallery->windowTitle().toStdString(), "Gallery - " + module);
+    EXPECT_EQ(captions(*gallery), QStringList{"one.dll\n3"});
+    gallery->close();  // deleted when closed
+    QApplication::processEvents();
+
+    form.ShellListView1->clearSelection();
+    gallery = openedGallery();
+    ASSERT_NE(gallery, nullptr);
+    EXPECT_EQ(gallery->windowTitle().toStdString(), "Gallery - " + modules.path().string());
+    EXPECT_EQ(captions(*gallery), QStringList{"one.dll\n3\nin 2 files"});
 }
 
 }  // namespace
