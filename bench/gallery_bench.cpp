@@ -3,7 +3,8 @@
 // ended and every cell is in the grid, the time until every cell's picture is drawn at the
 // cell size, the longest gap between two turns of the event loop meanwhile, and the peak
 // resident memory of the process. Times are wall clock per opening (manual time: the
-// complete grid).
+// complete grid). idle_gap_ms is the longest gap of the idle window over a second before
+// each opening: the share of the machine's other load in the gap.
 //
 //   build/bench/gallery_bench [--benchmark_repetitions=5]
 //   TESS_GALLERY_FOLDER=/some/folder build/bench/gallery_bench
@@ -32,6 +33,23 @@ std::string folder() {
     return given ? given : "/usr/lib/x86_64-linux-gnu/wine/x86_64-windows";
 }
 
+// The longest gap between event-loop turns of an idle window over `ms`: what the machine's
+// other load alone costs, the baseline for the gap during a scan.
+double idleGapMs(int ms) {
+    QElapsedTimer clock;
+    qint64 lastTurn = 0, longestGap = 0;
+    QTimer turn;
+    QObject::connect(&turn, &QTimer::timeout, [&] {
+        const qint64 now = clock.nsecsElapsed();
+        longestGap = std::max(longestGap, now - lastTurn);
+        lastTurn = now;
+    });
+    clock.start();
+    turn.start(0);
+    while (clock.elapsed() < ms) QApplication::processEvents(QEventLoop::AllEvents, 5);
+    return static_cast<double>(longestGap) / 1e6;
+}
+
 double peakMegabytes() {
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
@@ -45,12 +63,15 @@ void BM_GalleryOfWineFolder(benchmark::State& state) {
     }
     const int size = static_cast<int>(state.range(0));
     tess::QtDialogs dialogs{"bench"};
-    double firstMs = 0, completeMs = 0, drawnMs = 0, gapMs = 0;
+    double firstMs = 0, completeMs = 0, drawnMs = 0, gapMs = 0, idleMs = 0;
     for (auto _ : state) {
         tess::TFormGallery form(dialogs);
         form.SizeSlider->setValue(size);
         form.resize(1280, 900);
         form.show();
+        state.PauseTiming();
+        idleMs = std::max(idleMs, idleGapMs(1000));
+        state.ResumeTiming();
         QElapsedTimer clock;
         qint64 first = -1, complete = -1, lastTurn = 0, longestGap = 0;
         QObject::connect(&form.pictures(), &tess::GalleryPictureCache::pictureReady, &form, [&] {
@@ -94,6 +115,7 @@ void BM_GalleryOfWineFolder(benchmark::State& state) {
     state.counters["grid_complete_ms"] = completeMs / n;
     state.counters["all_pictures_ms"] = drawnMs / n;
     state.counters["longest_gap_ms"] = gapMs;
+    state.counters["idle_gap_ms"] = idleMs;
     state.counters["peak_rss_MB"] = peakMegabytes();
 }
 BENCHMARK(BM_GalleryOfWineFolder)

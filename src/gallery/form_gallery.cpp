@@ -66,7 +66,12 @@ TFormGallery::TFormGallery(Dialogs& dialogs, QWidget* parent)
     updateCommands();
 }
 
-TFormGallery::~TFormGallery() = default;
+TFormGallery::~TFormGallery() {
+    // The view lets go of the model before the scan and the picture cache it draws from go.
+    Grid->setModel(nullptr);
+    delete m_model;
+    m_model = nullptr;
+}
 
 void TFormGallery::buildWidgets() {
     auto* file = menuBar()->addMenu(QStringLiteral("&File"));

@@ -3,6 +3,7 @@
 #include <QMetaObject>
 #include <optional>
 
+#include "gallery/thread_priority.h"
 #include "gallerymodel/gallery_source.h"
 #include "widgets/image_to_qimage.h"
 
@@ -56,6 +57,7 @@ std::size_t GalleryPictureCache::pending() const {
 }
 
 void GalleryPictureCache::work() {
+    LowerThreadPriority();
     GalleryPictureSource source;
     for (;;) {
         Request request;

@@ -3,6 +3,8 @@
 #include <QMetaObject>
 #include <optional>
 
+#include "gallery/thread_priority.h"
+
 namespace tess {
 
 GalleryScan::GalleryScan(QObject* parent) : QObject(parent) {}
@@ -28,6 +30,7 @@ void GalleryScan::start(std::vector<std::string> paths, bool recursive) {
     m_running = true;
     const std::uint64_t generation = ++m_generation;
     m_thread = std::thread([this, paths = std::move(paths), recursive, generation] {
+        LowerThreadPriority();  // the engine's workers inherit it: the window's thread first
         ScanOptions options;
         options.recursive = recursive;
         options.inOrder = true;  // the grid's order is the folder's, whichever file ends first
