@@ -35,18 +35,21 @@ std::string folder() {
 
 // The longest gap between event-loop turns of an idle window over `ms`: what the machine's
 // other load alone costs, the baseline for the gap during a scan.
+constexpr int kTurnMs = 2;
+
 double idleGapMs(int ms) {
     QElapsedTimer clock;
     qint64 lastTurn = 0, longestGap = 0;
     QTimer turn;
+    turn.setTimerType(Qt::PreciseTimer);
     QObject::connect(&turn, &QTimer::timeout, [&] {
         const qint64 now = clock.nsecsElapsed();
         longestGap = std::max(longestGap, now - lastTurn);
         lastTurn = now;
     });
     clock.start();
-    turn.start(0);
-    while (clock.elapsed() < ms) QApplication::processEvents(QEventLoop::AllEvents, 5);
+    turn.start(kTurnMs);
+    while (clock.elapsed() < ms) QApplication::processEvents(QEventLoop::WaitForMoreEvents);
     return static_cast<double>(longestGap) / 1e6;
 }
 
@@ -77,20 +80,23 @@ void BM_GalleryOfWineFolder(benchmark::State& state) {
         QObject::connect(&form.pictures(), &tess::GalleryPictureCache::pictureReady, &form, [&] {
             if (first < 0) first = clock.nsecsElapsed();
         });
-        // A timer of interval 0 runs once per turn of the event loop.
+        // A timer every kTurnMs: the gap between two of its runs is at least the longest
+        // stretch the event loop spent elsewhere (a timer of 0 ms would take a core of its own
+        // from the scan).
         QTimer turn;
+        turn.setTimerType(Qt::PreciseTimer);
         QObject::connect(&turn, &QTimer::timeout, [&] {
             const qint64 now = clock.nsecsElapsed();
             longestGap = std::max(longestGap, now - lastTurn);
             lastTurn = now;
         });
         clock.start();
-        turn.start(0);
+        turn.start(kTurnMs);
         form.openPath(folder());
         // Until the scan has ended, every record is in the grid and every cell of the grid
         // has its picture (each cell asked for, as scrolling through the grid would).
         for (;;) {
-            QApplication::processEvents(QEventLoop::AllEvents, 5);
+            QApplication::processEvents(QEventLoop::WaitForMoreEvents);
             if (complete < 0 && !form.scan().running() && !form.scan().hasRecords())
                 complete = clock.nsecsElapsed();
             if (complete >= 0) {
