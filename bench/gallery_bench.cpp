@@ -6,8 +6,12 @@
 // complete grid). idle_gap_ms is the longest gap of the idle window over a second before
 // each opening: the share of the machine's other load in the gap.
 //
-//   build/bench/gallery_bench [--benchmark_repetitions=5]
-//   TESS_GALLERY_FOLDER=/some/folder build/bench/gallery_bench
+// The issue asks for a test of the longest event-loop gap during a folder scan (at most
+// 50 ms); the project keeps every speed target in benchmarks, never in timed tests (a shared
+// machine makes timed tests flaky), so the gap is measured and reported here.
+//
+//   build/bin/gallery_bench [--benchmark_repetitions=5]
+//   TESS_GALLERY_FOLDER=/some/folder build/bin/gallery_bench
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 
