@@ -65,8 +65,11 @@ std::string CellFramesText(const GalleryCell& cell) {
 
 std::string GalleryStatusText(const GalleryModel& model, std::size_t shown, bool running,
                               bool stopped) {
-    std::string text = std::to_string(model.filesScanned()) + " files scanned, " +
-                       std::to_string(model.cells().size()) + " pictures";
+    const auto counted = [](std::uint64_t n, const char* one, const char* many) {
+        return std::to_string(n) + " " + (n == 1 ? one : many);
+    };
+    std::string text = counted(model.filesScanned(), "file", "files") + " scanned, " +
+                       counted(model.cells().size(), "picture", "pictures");
     if (shown != model.cells().size()) text += ", " + std::to_string(shown) + " shown";
     if (model.filesInvalid() > 0)
         text += ", " + std::to_string(model.filesInvalid()) + " unreadable or malformed";

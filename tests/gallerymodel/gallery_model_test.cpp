@@ -85,13 +85,17 @@ TEST_F(GalleryModelTest, OnePictureInSeveralFilesIsOneCellGroupedByFile) {
     const GalleryModel model = scanned();
     EXPECT_EQ(model.filesScanned(), 4u);
     EXPECT_EQ(model.filesInvalid(), 1u);
-    EXPECT_EQ(captions(model, all(model)),
-              (std::vector<std::string>{"a.dll\nLOGO", "a.dll\n1\nin 2 files",
-                                        "b.exe\n8", "c.ico"}));
+    EXPECT_EQ(
+        captions(model, all(model)),
+        (std::vector<std::string>{"a.dll\nLOGO", "a.dll\n1\nin 2 files", "b.exe\n8", "c.ico"}));
     EXPECT_EQ(model.files()[model.cells()[1].otherFiles.at(0)].path, dir.file("b.exe").string());
     EXPECT_EQ(CellFramesText(model.cells()[0]), "256 x 256, 32 bits, PNG\n48 x 48, 8 bits");
     EXPECT_EQ(GalleryStatusText(model, 4, false, false),
               "4 files scanned, 4 pictures, 1 unreadable or malformed");
+    GalleryModel one;
+    one.add(ScanFile(dir.file("c.ico").string(), true));
+    EXPECT_EQ(GalleryStatusText(one, 0, true, false),
+              "1 file scanned, 1 picture, 0 shown (scanning)");
 }
 
 TEST_F(GalleryModelTest, RecordsArrivingOneByOneReportNewAndMergedCells) {
@@ -117,8 +121,8 @@ TEST_F(GalleryModelTest, EachFilterNarrowsTheCells) {
         GalleryFilter filter;
         std::vector<std::string> shown;
     };
-    const std::string red = "a.dll\n1\nin 2 files", logo = "a.dll\nLOGO",
-                      green = "b.exe\n8", grey = "c.ico";
+    const std::string red = "a.dll\n1\nin 2 files", logo = "a.dll\nLOGO", green = "b.exe\n8",
+                      grey = "c.ico";
     const auto with = [](auto change) {
         GalleryFilter filter;
         change(filter);
