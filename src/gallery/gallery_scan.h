@@ -1,7 +1,9 @@
 // The gallery's folder scan: the scan engine (ScanPaths) on a thread of its own, its
 // records queued for the window's thread, which takes them in small batches so that the
 // event loop keeps turning. Stop() sets the engine's stop flag; the files in flight finish
-// and their records still arrive, so no file is shown in part.
+// and their records still arrive, so no file is shown in part. The queue holds records
+// only (names and frame lists, no pixels), so a window that falls behind holds a few hundred
+// bytes per file.
 #pragma once
 
 #include <QObject>
