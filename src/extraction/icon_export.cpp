@@ -46,11 +46,16 @@ RunLimits exportLimits() {
 
 }  // namespace
 
-IconInput::IconInput(const std::string& path)
+IconInput::IconInput(const std::string& path, int group)
     : m_path(path),
+      m_group(group),
       m_budget(std::make_unique<RunBudget>(
           exportLimits(), static_cast<std::uint64_t>(std::max<std::int64_t>(FileSizeOf(path), 0)))) {
     if (ScanKindOf(path) == ScanKind::Icon) {
+        if (group != 0) {
+            m_reason = "an icon file holds one icon";
+            return;
+        }
         FileReadResult file = readWholeFile(path, kMaxScanIconFileBytes);
         if (!file.ok) {
             m_reason = systemErrorText(file.errorCode);
@@ -69,12 +74,12 @@ IconInput::IconInput(const std::string& path)
         m_reason = "not a valid module (no readable PE resource data)";
         return;
     }
-    const std::optional<GroupIconRef> group = GroupIconByNumber(*m_reader, 1);
-    if (!group) {
+    const std::optional<GroupIconRef> ref = GroupIconByNumber(*m_reader, group + 1);
+    if (!ref) {
         m_reason = "no group icon";
         return;
     }
-    m_icon = IconFrames::OfGroup(*m_reader, *group);
+    m_icon = IconFrames::OfGroup(*m_reader, *ref);
     if (m_icon->entries().empty()) {
         m_icon.reset();
         m_reason = "its group icon has no frames";
@@ -115,7 +120,7 @@ IconExportResult IconInput::writeIco(const std::string& outputPath) const {
         return {IconOutcome::Written, "", {outputPath}};
     }
     const ExtractionReport report =
-        SaveGroupIcon(*m_reader, *GroupIconByNumber(*m_reader, 1), outputPath, *m_budget);
+        SaveGroupIcon(*m_reader, *GroupIconByNumber(*m_reader, m_group + 1), outputPath, *m_budget);
     if (!report.error.empty()) return {IconOutcome::WriteFailed, report.error, {}};
     if (report.filesWritten == 0) return noIcon(quoted(m_path) + ": no frame of its icon decodes");
     return {IconOutcome::Written, "", {outputPath}};

@@ -40,8 +40,10 @@ struct IconExportResult {
 // The icon of a module or an icon file (by its ".ico" extension), opened for export.
 class IconInput {
   public:
-    // Never raises for a bad file: icon() is then empty and reason() says why.
-    explicit IconInput(const std::string& path);
+    // Never raises for a bad file: icon() is then empty and reason() says why. `group` is
+    // the index of the group icon in the scan's order (GroupIconByNumber(group + 1)); the
+    // default is the application icon. An icon file has only group 0.
+    explicit IconInput(const std::string& path, int group = 0);
     ~IconInput();
     IconInput(const IconInput&) = delete;
     IconInput& operator=(const IconInput&) = delete;
@@ -62,6 +64,7 @@ class IconInput {
 
   private:
     std::string m_path;
+    int m_group = 0;
     std::unique_ptr<TIEModuleResources> m_reader;
     std::vector<std::uint8_t> m_iconFileBytes;
     std::optional<IconFrames> m_icon;

@@ -1,4 +1,5 @@
-// The desktop program's command line: `tessarine [FILE]`, `--help`, `--version`.
+// The desktop program's command line: `tessarine [FILE]`, `tessarine --gallery PATH`,
+// `--help`, `--version`.
 //
 // Plain routines without widgets, so that the tests can call them: the program parses its
 // arguments here and the window only acts on the result. A file argument is untrusted
@@ -13,6 +14,7 @@ namespace tess {
 
 enum class StartAction {
     Run,         // show the main window (with `file`, when one was given)
+    Gallery,     // show the Gallery window alone, on `file` (a module, an icon file or a folder)
     Help,        // print StartHelpText() and end with status 0
     Version,     // print StartVersionText() and end with status 0
     UsageError,  // print `message` and StartHelpText() on standard error, end with status 2
@@ -28,7 +30,7 @@ enum class StartFileKind {
 struct StartRequest {
     StartAction action = StartAction::Run;
     StartFileKind kind = StartFileKind::None;
-    std::string file;     // absolute path of the file to open; "" for None
+    std::string file;     // absolute path of the file (or the gallery's folder) to open
     std::string message;  // the usage error, or why the given file is not opened
 };
 
@@ -37,6 +39,10 @@ struct StartRequest {
 // (by extension: .ico .cur .bmp .png .jpg .jpeg) opens the icon viewer; any other
 // readable file is treated as a module. A file that does not exist, is not a regular
 // file or cannot be read gives kind None and a message naming the path and the reason.
+// `--gallery PATH` (or `--gallery=PATH`) gives the action Gallery; PATH must be a folder or
+// a readable regular file, else it is a usage error naming the path and the reason.
+// `--gallery` last, or with an empty PATH, gives Gallery with no file: the window alone,
+// for the desktop entry's action.
 StartRequest ParseStartArguments(const std::vector<std::string>& args,
                                  const std::string& currentFolder);
 

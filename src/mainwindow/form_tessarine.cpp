@@ -31,6 +31,7 @@
 #include "extraction/detail_texts.h"
 #include "extraction/name_routines.h"
 #include "extraction/resource_tree_model.h"
+#include "gallery/form_gallery.h"
 #include "mainwindow/close_up_combo_box.h"
 #include "platform/error.h"
 #include "platform/file_queries.h"
@@ -194,6 +195,8 @@ void TFormTessarine::createMenus() {
     auto* view = menuBar()->addMenu(QStringLiteral("&View"));
     view->setObjectName(QStringLiteral("View2"));
     ViewIcons1 = view->addAction(QStringLiteral("View Icons"));
+    Gallery1 = view->addAction(QStringLiteral("Gallery"));
+    connect(Gallery1, &QAction::triggered, this, &TFormTessarine::Gallery1Click);
 
     auto* options = menuBar()->addMenu(QStringLiteral("&Options"));
     options->setObjectName(QStringLiteral("Options1"));
@@ -431,6 +434,12 @@ void TFormTessarine::connectEvents() {
 
 void TFormTessarine::ViewIcons1Click() {
     ShowIconViewer(*m_context.dialogs, this, ShellListView1->selectedPath());
+}
+
+// The gallery of the module selected in the file list, or else of the folder it lists.
+void TFormTessarine::Gallery1Click() {
+    const std::string module = ShellListView1->selectedPath();
+    ShowGallery(*m_context.dialogs, this, module.empty() ? ShellListView1->folder() : module);
 }
 
 void TFormTessarine::About1Click() { ShowAboutBox(m_context.appTitle, this); }

@@ -95,6 +95,7 @@ public:
     void Clear1Click();
     void ReturnToTheSystem32Folder1Click();
     void ViewIcons1Click();
+    void Gallery1Click();
     void About1Click();
     void ImageEnView1Progress(int percent);
     void ImageEnView1Finish();
@@ -155,6 +156,7 @@ public:
     QAction* SaveSelectedGroupIcon2 = nullptr;
     QAction* Exit1 = nullptr;
     QAction* ViewIcons1 = nullptr;
+    QAction* Gallery1 = nullptr;
     QAction* DefaultDestinationFolder1 = nullptr;
     QAction* ReturnToTheSystem32Folder1 = nullptr;
     QAction* About1 = nullptr;

@@ -15,6 +15,7 @@
 #include "app/program_files.h"
 #include "app/util_funcs.h"
 #include "extraction/start_arguments.h"
+#include "gallery/form_gallery.h"
 #include "mainwindow/form_tessarine.h"
 #include "platform/paths.h"
 #include "platform/standard_output.h"
@@ -106,6 +107,16 @@ int ProgramEntry(int argc, char** argv) {
             QApplication::restoreOverrideCursor();
     });
 
+    if (request.action == StartAction::Gallery) {
+        // The gallery alone: the main window and its settings are not touched.
+        TFormGallery gallery(dialogs);
+        gallery.setWindowIcon(icon);
+        gallery.show();
+        if (!request.file.empty()) gallery.openPath(request.file);
+        const int status = QApplication::exec();
+        setBusyCursorHook({});
+        return status;
+    }
     TFormTessarine form(FormContext{&dialogs, title, settingsFile});
     form.setWindowIcon(icon);
     form.showAsStored();

@@ -113,9 +113,50 @@ TEST(StartArguments, FilesThatCannotBeOpenedGiveAMessageAndNoFile) {
     }
 }
 
+TEST(StartArguments, GalleryTakesAFolderOrAReadableFile) {
+    TempDir dir;
+    fs::create_directory(dir.file("icons"));
+    test::writeFile(dir.file("a.dll"), std::string_view("MZ"));
+    ::mkfifo(dir.file("pipe").c_str(), 0600);
+    const std::string base = dir.path().string();
+    struct Case {
+        std::vector<std::string> args;
+        StartAction action;
+        std::string file;
+        std::string message;
+    };
+    const Case cases[] = {
+        {{"--gallery", "icons"}, StartAction::Gallery, base + "/icons", ""},
+        {{"--gallery=a.dll"}, StartAction::Gallery, base + "/a.dll", ""},
+        {{"--gallery", base + "/icons"}, StartAction::Gallery, base + "/icons", ""},
+        {{"--gallery"}, StartAction::Gallery, "", ""},
+        {{"--gallery="}, StartAction::Gallery, "", ""},
+        {{"--gallery", "icons", "a.dll"},
+         StartAction::UsageError,
+         "",
+         "'--gallery' takes one path and no FILE"},
+        {{"--gallery", "none"},
+         StartAction::UsageError,
+         "",
+         "cannot show \"" + base + "/none\" in the gallery: No such file or directory"},
+        {{"--gallery", "pipe"},
+         StartAction::UsageError,
+         "",
+         "cannot show \"" + base + "/pipe\" in the gallery: It is not a regular file."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args.back());
+        const StartRequest r = ParseStartArguments(c.args, base);
+        EXPECT_EQ(r.action, c.action);
+        EXPECT_EQ(r.file, c.file);
+        EXPECT_EQ(r.message, c.message);
+    }
+}
+
 TEST(StartArguments, HelpNamesEveryOptionAndVersionNamesTheProgram) {
     const std::string help = StartHelpText();
-    for (const char* word : {"usage: tessarine [FILE]", "--help", "--version", "exit status"})
+    for (const char* word :
+         {"usage: tessarine [FILE]", "--gallery [PATH]", "--help", "--version", "exit status"})
         EXPECT_NE(help.find(word), std::string::npos) << word;
     EXPECT_EQ(StartVersionText("1.2.3"), "tessarine 1.2.3\n");
 }
