@@ -141,7 +141,8 @@ std::optional<GroupIconRef> GroupIconByNumber(const TIEModuleResources& reader, 
 
 // Writes one group icon to `fileName` as a multi-frame icon file, its frames in order.
 // Frames that do not decode are left out and listed in the report; when none decodes,
-// nothing is written. Raises tess::Error when the file cannot be written.
+// nothing is written. Raises tess::Error when the file cannot be written, and before
+// anything is decoded when `fileName` does not end in ".ico" (IsIconFileName).
 ExtractionReport SaveGroupIcon(const TIEModuleResources& reader, GroupIconRef group,
                                const std::string& fileName, const ExtractionLimits& limits = {});
 
