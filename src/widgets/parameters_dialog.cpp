@@ -136,9 +136,11 @@ ParametersDialog::ParametersDialog(int formatCode, const Image& image, const TIO
         depth->setCurrentIndex(depthIndexFor(m_depths, m_params));
         connect(depth, &QComboBox::currentIndexChanged, this, &ParametersDialog::settingsChanged);
     }
-    JpegQuality->setValue(std::clamp(m_params.jpegQuality, 1, 100));
+    // The box and the slider follow each other; both start at the stored quality.
     connect(JpegQuality, &QSpinBox::valueChanged, JpegQualitySlider, &QSlider::setValue);
     connect(JpegQualitySlider, &QSlider::valueChanged, JpegQuality, &QSpinBox::setValue);
+    JpegQuality->setValue(std::clamp(m_params.jpegQuality, 1, 100));
+    JpegQualitySlider->setValue(JpegQuality->value());
     connect(JpegQuality, &QSpinBox::valueChanged, this, &ParametersDialog::settingsChanged);
     connect(Resolution, &QSpinBox::valueChanged, this, &ParametersDialog::settingsChanged);
     connect(Buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
