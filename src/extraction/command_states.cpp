@@ -106,8 +106,8 @@ CommandStates statesForTreePopup(const PopupFacts& f) {
         f.hasImages && !f.selectionIsTypeNode;
     s.popupSaveAllImages = s.saveAllButton = s.saveAllImagesMenu = f.extractable > 0;
     s.popupSaveAllGroupIcons = f.hasGroupType;
-    s.popupSaveSelectedGroupIcon = f.hasGroupType && f.treeHasSelection &&
-                                   f.selectedTypeIsIconLike && !f.selectionIsTypeNode;
+    s.popupSaveSelectedGroupIcon =
+        f.hasGroupType && f.treeHasSelection && f.selectedTypeIsIconLike && !f.selectionIsTypeNode;
     return s;
 }
 

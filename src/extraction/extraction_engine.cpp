@@ -436,8 +436,9 @@ std::optional<GroupIconRef> GroupIconByNumber(const TIEModuleResources& reader, 
 ExtractionReport SaveGroupIcon(const TIEModuleResources& reader, GroupIconRef group,
                                const std::string& fileName, const ExtractionLimits& limits) {
     if (!IsIconFileName(fileName))
-        throw Error("\"" + fileName +
-                    "\" names another format: a group icon is written only as an icon file (.ico).");
+        throw Error(
+            "\"" + fileName +
+            "\" names another format: a group icon is written only as an icon file (.ico).");
     ExtractionReport report;
     report.moduleValid = reader.IsValid();
     if (!report.moduleValid) return report;

@@ -956,7 +956,8 @@ void TFormTessarine::showRoot(const std::string& folder) {
     const std::string wanted = withoutTrailingSeparator(folder);
     int entry = -1;
     for (int i = 0; i < DestinationFolderComboBox1->count() && entry < 0; ++i)
-        if (withoutTrailingSeparator(DestinationFolderComboBox1->itemText(i).toStdString()) == wanted)
+        if (withoutTrailingSeparator(DestinationFolderComboBox1->itemText(i).toStdString()) ==
+            wanted)
             entry = i;
     if (entry < 0) {
         DestinationFolderComboBox1->addItem(qs(folder));
@@ -1035,7 +1036,8 @@ bool TFormTessarine::eventFilter(QObject* watched, QEvent* event) {
         const std::string folder = m_summaryFolder;
         guarded([&] {
             if (!m_context.dialogs->openFolder(this, folder))
-                throw Error("The folder \"" + folder + "\" could not be opened in the file manager.");
+                throw Error("The folder \"" + folder +
+                            "\" could not be opened in the file manager.");
         });
         return true;
     }

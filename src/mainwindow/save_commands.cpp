@@ -117,12 +117,20 @@ class CommandSwitch {
 };
 
 std::vector<CommandSwitch> saveCommandsOf(const TFormTessarine& f) {
-    return {f.SaveImageAs1,          f.SaveAllImages1,          f.SaveAllIcons2,
-            f.SaveAllGroupIcons1,    f.SaveSelectedGroupIcon2,  f.SaveSelectedImage1,
-            f.SaveAllImagesToAFolder1, f.SaveAllGroupIconsToMultiframeIconFile1,
+    return {f.SaveImageAs1,
+            f.SaveAllImages1,
+            f.SaveAllIcons2,
+            f.SaveAllGroupIcons1,
+            f.SaveSelectedGroupIcon2,
+            f.SaveSelectedImage1,
+            f.SaveAllImagesToAFolder1,
+            f.SaveAllGroupIconsToMultiframeIconFile1,
             f.SaveSelectedGroupIconToMultiFrameIcon1,
-            f.SaveAs1,               f.ExtractAll1,             f.SaveAllIcons1,
-            f.SaveGroupIcons1,       f.SaveSelectedGroupIcon1};
+            f.SaveAs1,
+            f.ExtractAll1,
+            f.SaveAllIcons1,
+            f.SaveGroupIcons1,
+            f.SaveSelectedGroupIcon1};
 }
 
 }  // namespace
@@ -354,19 +362,20 @@ void TFormTessarine::runBatch(ExtractionKind kind) {
 }
 
 void TFormTessarine::showWrittenSummary(int files, bool stopped, const std::string& folder) {
-    const std::string count =
-        std::to_string(files) + (files == 1 ? " file written" : " files written") +
-        (stopped ? " before the command was stopped" : "") + " to ";
+    const std::string count = std::to_string(files) +
+                              (files == 1 ? " file written" : " files written") +
+                              (stopped ? " before the command was stopped" : "") + " to ";
     // The folder is shortened in the middle to what the status line leaves beside the count.
     const QFontMetrics metrics = statusBar()->fontMetrics();
-    const int room = std::max(statusBar()->width() - metrics.horizontalAdvance(QString::fromStdString(count)) - 24,
-                              metrics.averageCharWidth() * 20);
+    const int room = std::max(
+        statusBar()->width() - metrics.horizontalAdvance(QString::fromStdString(count)) - 24,
+        metrics.averageCharWidth() * 20);
     statusBar()->showMessage(QString::fromStdString(count) +
                              shortenPath(QString::fromStdString(folder), room, metrics));
     m_summaryFolder = folder;
     statusBar()->setCursor(Qt::PointingHandCursor);
-    statusBar()->setToolTip(QStringLiteral("Click to open %1 in the file manager")
-                                .arg(QString::fromStdString(folder)));
+    statusBar()->setToolTip(
+        QStringLiteral("Click to open %1 in the file manager").arg(QString::fromStdString(folder)));
 }
 
 void TFormTessarine::beginBatch() {
@@ -381,7 +390,8 @@ void TFormTessarine::beginBatch() {
 
 void TFormTessarine::endBatch() {
     const std::vector<CommandSwitch> commands = saveCommandsOf(*this);
-    for (std::size_t i = 0; i < commands.size(); ++i) commands[i].setEnabled(m_enabledBeforeBatch[i]);
+    for (std::size_t i = 0; i < commands.size(); ++i)
+        commands[i].setEnabled(m_enabledBeforeBatch[i]);
     m_batchRunning = false;
     // What the events decided while the command ran, in their order.
     std::vector<CommandStates> deferred;
@@ -444,8 +454,9 @@ void TFormTessarine::SaveSelectedGroupIcon1Click() {
             saveSelectedIcon(*node);
             return;
         }
-        throw Error("Select a group icon, one of its frames or an icon in the resource tree "
-                    "to save it as an icon file.");
+        throw Error(
+            "Select a group icon, one of its frames or an icon in the resource tree "
+            "to save it as an icon file.");
     }
 
     // The dialog opens in the module's folder below the default root's "GROUPICONS",

@@ -1,6 +1,7 @@
 #include "widgets/parameters_dialog.h"
 
 #include <QBoxLayout>
+#include <QColorDialog>
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QFormLayout>
@@ -8,6 +9,7 @@
 #include <QLabel>
 #include <QLocale>
 #include <QPixmap>
+#include <QPushButton>
 #include <QSlider>
 #include <QSpinBox>
 #include <QStackedWidget>
@@ -141,6 +143,7 @@ ParametersDialog::ParametersDialog(int formatCode, const Image& image, const TIO
     connect(JpegQualitySlider, &QSlider::valueChanged, JpegQuality, &QSpinBox::setValue);
     JpegQuality->setValue(std::clamp(m_params.jpegQuality, 1, 100));
     JpegQualitySlider->setValue(JpegQuality->value());
+    showJpegBackground();
     connect(JpegQuality, &QSpinBox::valueChanged, this, &ParametersDialog::settingsChanged);
     connect(Resolution, &QSpinBox::valueChanged, this, &ParametersDialog::settingsChanged);
     connect(Buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
@@ -172,7 +175,36 @@ QWidget* ParametersDialog::createJpegPage() {
     row->addWidget(JpegQualitySlider, 1);
     row->addWidget(JpegQuality);
     form->addRow(QStringLiteral("Quality:"), row);
+    // JPEG keeps no transparency: transparent pixels are written in this colour.
+    JpegBackground = new QPushButton(page);
+    JpegBackground->setObjectName(QStringLiteral("JpegBackground"));
+    JpegBackground->setToolTip(QStringLiteral("The colour transparent pixels are written in"));
+    connect(JpegBackground, &QPushButton::clicked, this, [this] {
+        const Rgb c = m_params.backgroundColor;
+        const QColor chosen = QColorDialog::getColor(QColor(c.r, c.g, c.b), this,
+                                                     QStringLiteral("Background colour"));
+        if (chosen.isValid())
+            setJpegBackground(Rgb{static_cast<std::uint8_t>(chosen.blue()),
+                                  static_cast<std::uint8_t>(chosen.green()),
+                                  static_cast<std::uint8_t>(chosen.red())});
+    });
+    form->addRow(QStringLiteral("Background:"), JpegBackground);
     return page;
+}
+
+void ParametersDialog::setJpegBackground(Rgb colour) {
+    m_params.backgroundColor = colour;
+    showJpegBackground();
+    updatePreview();
+}
+
+void ParametersDialog::showJpegBackground() {
+    const Rgb c = m_params.backgroundColor;
+    const QColor colour(c.r, c.g, c.b);
+    QPixmap swatch(16, 16);
+    swatch.fill(colour);
+    JpegBackground->setIcon(QIcon(swatch));
+    JpegBackground->setText(colour.name());
 }
 
 void ParametersDialog::settingsChanged() {

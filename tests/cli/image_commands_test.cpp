@@ -149,7 +149,8 @@ TEST(CliConvert, TransparentIconPixelsBecomeWhiteInJpeg) {
     TIOParamsVals p;
     ASSERT_EQ(loadFromFile(dir.str("out.jpg"), out, p), LoadResult::Loaded);
     const Rgb left = out.pixel(2, 8), right = out.pixel(13, 8);
-    EXPECT_GT(std::min({left.r, left.g, left.b}), 240) << int(left.r) << " " << int(left.g) << " " << int(left.b);
+    EXPECT_GT(std::min({left.r, left.g, left.b}), 240)
+        << int(left.r) << " " << int(left.g) << " " << int(left.b);
     EXPECT_GT(right.b, 230);
     EXPECT_LT(std::max(right.r, right.g), 25);
 }

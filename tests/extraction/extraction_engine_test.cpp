@@ -420,7 +420,8 @@ TEST_F(ExtractionTest, GroupIconOfNodeTakesGroupAndFrameNodesOnly) {
     EXPECT_EQ(CountIconFrames(dir.str("one.ico")), 2);
     // Icon bytes never go behind another format's extension.
     for (const char* name : {"one.bmp", "one.png", "one"}) {
-        EXPECT_THROW(SaveGroupIcon(reader, *GroupIconByNumber(reader, 1), dir.str(name)), Error) << name;
+        EXPECT_THROW(SaveGroupIcon(reader, *GroupIconByNumber(reader, 1), dir.str(name)), Error)
+            << name;
         EXPECT_FALSE(fs::exists(dir.file(name))) << name;
     }
 }

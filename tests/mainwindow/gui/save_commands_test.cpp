@@ -13,8 +13,8 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSpinBox>
-#include <QStatusBar>
 #include <QStackedWidget>
+#include <QStatusBar>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
@@ -492,7 +492,8 @@ TEST_F(SaveCommandsTest, SaveAsRefusesCursorsTypeNodesAndImagesThatAreNotThere) 
     run(&TFormTessarine::SaveAs1Click);
     EXPECT_EQ(m_dialogs.saveRequests.size(), asked);
     ASSERT_EQ(m_dialogs.errors.size(), 1u);
-    EXPECT_NE(m_dialogs.errors[0].find("Select an image"), std::string::npos) << m_dialogs.errors[0];
+    EXPECT_NE(m_dialogs.errors[0].find("Select an image"), std::string::npos)
+        << m_dialogs.errors[0];
     m_dialogs.errors.clear();
 
     // A PNG resource that did not decode: the icon shown before must not be written.
@@ -548,7 +549,8 @@ TEST_F(SaveCommandsTest, SaveSelectedGroupIconWritesTheGroupOfTheSelectedNode) {
     form->guarded([&] { form->SaveSelectedGroupIcon1Click(); });
     EXPECT_TRUE(m_dialogs.saveRequests.empty());
     ASSERT_EQ(m_dialogs.errors.size(), 1u);
-    EXPECT_NE(m_dialogs.errors[0].find("Select a group icon"), std::string::npos) << m_dialogs.errors[0];
+    EXPECT_NE(m_dialogs.errors[0].find("Select a group icon"), std::string::npos)
+        << m_dialogs.errors[0];
     m_dialogs.errors.clear();
 
     // A frame of the first group writes the whole first group.
@@ -608,8 +610,9 @@ TEST_F(SaveCommandsTest, BatchCommandsWriteBelowTheRootTheWindowShowsAndSayWhere
     // Save All Group Icons writes below it, and the status line names how many files
     // went where; a click on it hands that folder to the file manager.
     QTest::mouseClick(form->SaveGroupIcons1, Qt::LeftButton);
-    EXPECT_EQ(filesBelow(elsewhere / "GROUPICONS"),
-              (std::set<std::string>{"sample/Sample_GroupIcon_1.ico", "sample/Sample_GroupIcon_2.ico"}));
+    EXPECT_EQ(
+        filesBelow(elsewhere / "GROUPICONS"),
+        (std::set<std::string>{"sample/Sample_GroupIcon_1.ico", "sample/Sample_GroupIcon_2.ico"}));
     EXPECT_TRUE(filesBelow(root()).empty());
     EXPECT_EQ(str(form->DestinationFolderComboBox1->currentText()), elsewhere.string());
     const fs::path written = elsewhere / "GROUPICONS" / "sample";
@@ -764,6 +767,23 @@ TEST(ParametersDialogTest, JpegSliderStartsAtTheQualityTheBoxShows) {
         EXPECT_EQ(jpeg.JpegQuality->value(), quality);
         EXPECT_EQ(jpeg.JpegQualitySlider->value(), quality);
     }
+}
+
+TEST(ParametersDialogTest, JpegBackgroundColourReachesThePreviewAndTheWriter) {
+    Image image = filled(16, 16, false);
+    image.ensureAlpha(255);
+    for (int y = 0; y < 16; ++y) image.alphaRow(y)[0] = image.alphaRow(y)[1] = 0;
+    TIOParamsVals params;
+    ParametersDialog jpeg(3, image, params);
+    EXPECT_EQ(str(jpeg.JpegBackground->text()), "#ffffff");
+    const auto near = [](Rgb a, Rgb b) {
+        return std::abs(a.r - b.r) < 16 && std::abs(a.g - b.g) < 16 && std::abs(a.b - b.b) < 16;
+    };
+    EXPECT_TRUE(near(jpeg.previewImage().pixel(0, 8), Rgb{255, 255, 255}));
+    jpeg.setJpegBackground(Rgb{0, 160, 0});
+    EXPECT_EQ(str(jpeg.JpegBackground->text()), "#00a000");
+    EXPECT_EQ(jpeg.params().backgroundColor, (Rgb{0, 160, 0}));
+    EXPECT_TRUE(near(jpeg.previewImage().pixel(0, 8), Rgb{0, 160, 0}));
 }
 
 TEST(ParametersDialogTest, OkAcceptsAndCancelRejects) {
