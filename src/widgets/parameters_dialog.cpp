@@ -8,6 +8,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLocale>
+#include <QPainter>
 #include <QPixmap>
 #include <QPushButton>
 #include <QSlider>
@@ -203,6 +204,11 @@ void ParametersDialog::showJpegBackground() {
     const QColor colour(c.r, c.g, c.b);
     QPixmap swatch(16, 16);
     swatch.fill(colour);
+    // A grey frame keeps a white swatch visible on a light button.
+    QPainter frame(&swatch);
+    frame.setPen(Qt::darkGray);
+    frame.drawRect(0, 0, 15, 15);
+    frame.end();
     JpegBackground->setIcon(QIcon(swatch));
     JpegBackground->setText(colour.name());
 }
