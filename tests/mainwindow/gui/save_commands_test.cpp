@@ -669,6 +669,7 @@ TEST_F(SaveCommandsTest, EnabledCommandsActOrSayWhyNot) {
     const fs::path target = m_files.path() / "single.ico";
     m_dialogs.saveAnswers.push_back(target.string());
     QTest::mouseClick(form->SaveSelectedGroupIcon1, Qt::LeftButton);
+    ASSERT_EQ(m_dialogs.saveRequests.size(), 1u);
     EXPECT_EQ(m_dialogs.saveRequests.back().fileName, "SampleDLL Icon 1.ico");
     const test::ByteVec ico = test::readFile(target);
     ASSERT_GE(ico.size(), 22u);
