@@ -20,6 +20,7 @@
 #include "extraction/batch_plan.h"
 #include "extraction/extraction_engine.h"
 #include "extraction/run_budget.h"
+#include "extraction/name_routines.h"
 #include "platform/error.h"
 #include "platform/file_queries.h"
 #include "platform/known_folders.h"
@@ -359,6 +360,17 @@ int runSaveGroupIcon(const Args& args) {
         std::fprintf(stderr, "tessarine-cli save-group-icon: %s\n%s",
                      positional.size() == 3 ? "INDEX is a number from 1" : "MODULE INDEX OUTPUT expected",
                      kGroupIconHelp);
+        return 2;
+    }
+    // An OUTPUT that names another format is refused rather than converted: a group icon
+    // holds several frames and the other formats one picture, so a conversion would have
+    // to pick a frame for the user, and the name may be a slip of the fingers. `convert`
+    // turns the written icon into another format with the frame chosen explicitly.
+    if (!IsIconFileName(positional[2])) {
+        std::fprintf(stderr,
+                     "tessarine-cli save-group-icon: %s: OUTPUT must end in .ico, a group icon is "
+                     "written only as an icon file (use 'convert' on it for another format)\n%s",
+                     positional[2].c_str(), kGroupIconHelp);
         return 2;
     }
     const std::string module = typedPath(positional[0]);

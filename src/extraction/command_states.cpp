@@ -102,11 +102,12 @@ CommandStates statesForBranch(const BranchFacts& f) {
 
 CommandStates statesForTreePopup(const PopupFacts& f) {
     CommandStates s;
-    s.popupSaveSelectedImage = s.saveAsButton = s.saveImageAsMenu = f.hasImages;
+    s.popupSaveSelectedImage = s.saveAsButton = s.saveImageAsMenu =
+        f.hasImages && !f.selectionIsTypeNode;
     s.popupSaveAllImages = s.saveAllButton = s.saveAllImagesMenu = f.extractable > 0;
     s.popupSaveAllGroupIcons = f.hasGroupType;
     s.popupSaveSelectedGroupIcon =
-        f.hasGroupType && f.treeHasSelection && f.selectedTypeIsIconLike;
+        f.hasGroupType && f.treeHasSelection && f.selectedTypeIsIconLike && !f.selectionIsTypeNode;
     return s;
 }
 

@@ -79,6 +79,9 @@ struct PopupFacts {
     bool hasGroupType = false;
     bool treeHasSelection = false;
     bool selectedTypeIsIconLike = false;  // IsIconLikeType of the selected node's own type
+    // The selected node is a type node: it stands for all resources of its type, so
+    // neither the image commands nor the group icon command have anything to write.
+    bool selectionIsTypeNode = false;
 };
 CommandStates statesForTreePopup(const PopupFacts& facts);
 

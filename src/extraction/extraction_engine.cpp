@@ -675,6 +675,11 @@ ExtractionReport SaveGroupIcon(const TIEModuleResources& reader, GroupIconRef gr
                                const std::string& fileName, RunBudget& budget) {
     ExtractionReport report;
     report.moduleValid = reader.IsValid();
+    if (!IsIconFileName(fileName)) {
+        report.error = "\"" + fileName +
+                       "\" names another format: a group icon is written only as an icon file (.ico).";
+        return report;
+    }
     if (!report.moduleValid) return report;
     const ExtractionCallbacks none;
     Run run(reader, "", {}, none, report, 1, budget);

@@ -142,7 +142,8 @@ std::optional<GroupIconRef> GroupIconByNumber(const TIEModuleResources& reader, 
 // Writes one group icon to `fileName` as a multi-frame icon file, its frames in order.
 // Frames that do not decode are left out and listed in the report; when none decodes, or
 // the group passes the budget's group bounds, nothing is written. report.error says why
-// the file could not be written.
+// the file could not be written, and is set before anything is decoded when `fileName`
+// does not end in ".ico" (IsIconFileName): icon bytes never go under another format's name.
 ExtractionReport SaveGroupIcon(const TIEModuleResources& reader, GroupIconRef group,
                                const std::string& fileName, RunBudget& budget);
 

@@ -95,8 +95,8 @@ std::string FileSizeText(std::int64_t byteCount) {
         }
         return text + unit.text;
     }
-    // The pattern shows no digit for zero.
-    return (byteCount == 0 ? std::string() : std::to_string(byteCount)) + " Bytes";
+    // Zero is written out: an empty file reads "0 Bytes", not " Bytes".
+    return std::to_string(byteCount) + " Bytes";
 }
 
 std::string FormatExtension(int formatCode) {
@@ -125,6 +125,10 @@ bool IsModuleFileName(std::string_view fileName) {
         if (extension == module) return true;
     }
     return false;
+}
+
+bool IsIconFileName(std::string_view fileName) {
+    return asciiLowerCase(extensionOf(LastPathPart(fileName))) == ".ico";
 }
 
 std::string ModuleOpenFilter() {

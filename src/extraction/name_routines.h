@@ -52,7 +52,7 @@ std::string FormatThousands(std::string_view digits);
 std::string IntToThousands(std::int32_t value);
 
 // "#.## GB", "#.## MB", "#.## KB" or "#.## Bytes": at most two decimals rounded half up,
-// trailing zeros dropped, no digit for zero (0 gives " Bytes"), the locale's decimal
+// trailing zeros dropped (0 gives "0 Bytes"), the locale's decimal
 // separator. Takes 64 bits so files of 2 GiB and more show their true size.
 std::string FileSizeText(std::int64_t byteCount);
 
@@ -68,6 +68,10 @@ inline constexpr std::array<const char*, 7> kModuleExtensions{".exe", ".dll", ".
 
 // True for the extensions of kModuleExtensions in any ASCII case.
 bool IsModuleFileName(std::string_view fileName);
+
+// True for names ending in ".ico" in any ASCII case: the only names icon files are
+// written under, so that no file carries one format's bytes behind another's extension.
+bool IsIconFileName(std::string_view fileName);
 
 // The Open dialog's filter, offering exactly the files IsModuleFileName accepts:
 // "PE module (*.exe;...;*.icl)|*.exe;...;*.icl|All Files|*.*".

@@ -135,4 +135,22 @@ void Image::convertToBlackWhite() {
     m_format = PixelFormat::BlackWhite1;
 }
 
+void Image::flattenOnto(Rgb background) {
+    convertToBgr24();
+    if (m_alpha.empty()) return;
+    const auto blend = [](std::uint8_t c, std::uint8_t b, unsigned a) {
+        return static_cast<std::uint8_t>((c * a + b * (255u - a) + 127u) / 255u);
+    };
+    for (int y = 0; y < m_height; ++y) {
+        std::uint8_t* p = row(y);
+        const std::uint8_t* a = alphaRow(y);
+        for (int x = 0; x < m_width; ++x, p += 3) {
+            p[0] = blend(p[0], background.b, a[x]);
+            p[1] = blend(p[1], background.g, a[x]);
+            p[2] = blend(p[2], background.r, a[x]);
+        }
+    }
+    removeAlpha();
+}
+
 }  // namespace tess

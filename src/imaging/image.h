@@ -70,6 +70,11 @@ public:
     void convertToBgr24();
     // Converts a 24-bit image to 1-bit by isLight() (no-op for 1-bit); keeps the alpha plane.
     void convertToBlackWhite();
+    // Blends every pixel over `background` by its alpha and drops the alpha plane, leaving
+    // a 24-bit image: what a writer without transparency must store, so that a transparent
+    // pixel comes out as the background rather than as whatever colour it happened to hold
+    // (usually black). An image without an alpha plane only becomes 24-bit.
+    void flattenOnto(Rgb background);
 
 private:
     int m_width = 0;

@@ -57,6 +57,8 @@ struct TIOParamsVals {
     int fileType = FormatCode::None;
     std::array<IconSize, kIconSlots> icoSizes{IconSize{64, 64}};
     std::array<int, kIconSlots> icoBitCounts{8};
+    // The colour behind transparent pixels where a format has no transparency: masked
+    // icon pixels of palette frames, and every transparent pixel written as JPEG.
     Rgb backgroundColor{255, 255, 255};
     // 32-bit bitmaps: take the fourth byte as alpha (only when some pixel has it non-zero).
     bool bmpAlphaFromFourthByte = false;

@@ -176,8 +176,9 @@ bool compress(Compressor* c, int width, int height, int quality, int dpiX, int d
 std::vector<std::uint8_t> encodeJpeg(const Image& image, const TIOParamsVals& params, int quality) {
     if (image.isEmpty()) throw Error("Cannot write an empty image as JPEG");
     if (image.width() > 65500 || image.height() > 65500) throw Error("Image too large for JPEG");
+    // JPEG has no alpha: transparent pixels take the background colour.
     Image colour = image;
-    colour.convertToBgr24();
+    colour.flattenOnto(params.backgroundColor);
     std::vector<JSAMPROW> rows(static_cast<std::size_t>(colour.height()));
     for (int y = 0; y < colour.height(); ++y) rows[y] = colour.row(y);
     auto c = std::make_unique<Compressor>();

@@ -16,6 +16,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMouseEvent>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
@@ -177,6 +178,14 @@ void TFormTessarine::createComponents() {
         StatusPanels[static_cast<std::size_t>(i)] = panel;
     }
     setStatusBar(bar);
+    // The summary a batch leaves on the status line is a link to the folder it names.
+    bar->installEventFilter(this);
+    connect(bar, &QStatusBar::messageChanged, this, [this, bar](const QString& message) {
+        if (!message.isEmpty()) return;
+        m_summaryFolder.clear();
+        bar->unsetCursor();
+        bar->setToolTip(QString());
+    });
     applyStates(initialStates());
 }
 
@@ -684,6 +693,7 @@ void TFormTessarine::ScanModule(const std::string& path, ScanSource source) {
     RedrawSuspended treeFrozen(TreeView1);
     clearResourceTree();
     ImageEnView1->clear();
+    clearImageDetails();
     setCaptionPath(path);
     setPanel(0, shortenPath(qs(parentFolder(path)), 150, fontMetrics()).toStdString());
     setPanel(1, fileNamePart(path));
@@ -906,6 +916,7 @@ void TFormTessarine::PopupMenu1Popup() {
     facts.hasGroupType = stats.hasGroupIconType || stats.hasGroupCursorType;
     const QTreeWidgetItem* node = TreeView1->currentItem();
     facts.treeHasSelection = node != nullptr;
+    facts.selectionIsTypeNode = node != nullptr && node->parent() == nullptr;
     if (node && facts.hasGroupType) {
         // The command concerns the type the selected node belongs to: the index of its
         // top-level ancestor. A tree of another module (opened by dialog) may name a type
@@ -943,14 +954,27 @@ void TFormTessarine::refreshDestinationPanel() {
 void TFormTessarine::BrowseForFolder1Click() {
     const std::string start = folderExists(DestinationFolder) ? DestinationFolder : DocumentsFolder();
     const std::string chosen = SelectFolder(*m_context.dialogs, this, start);
-    if (!chosen.empty() && folderExists(chosen)) {
-        DestinationFolder = chosen;
-        if (findDestination(chosen) < 0) {
-            DestinationFolderComboBox1->addItem(qs(chosen));
-            DestinationFolderComboBox1->setCurrentIndex(DestinationFolderComboBox1->count() - 1);
-            DestinationFolderComboBox1->setToolTip(qs(DestinationFolder));
-        }
+    if (!chosen.empty() && folderExists(chosen)) showRoot(chosen);
+    refreshDestinationPanel();
+}
+
+void TFormTessarine::showRoot(const std::string& folder) {
+    DestinationFolder = folder;
+    // File names differ by letter case here, and "out/" is the folder "out": an entry is
+    // the root's when it names the same folder exactly.
+    const std::string wanted = withoutTrailingSeparator(folder);
+    int entry = -1;
+    for (int i = 0; i < DestinationFolderComboBox1->count() && entry < 0; ++i)
+        if (withoutTrailingSeparator(DestinationFolderComboBox1->itemText(i).toStdString()) ==
+            wanted)
+            entry = i;
+    if (entry < 0) {
+        DestinationFolderComboBox1->addItem(qs(folder));
+        entry = DestinationFolderComboBox1->count() - 1;
     }
+    DestinationFolderComboBox1->setCurrentIndex(entry);
+    DestinationFolderComboBox1->setToolTip(qs(folder));
+    Label3->setToolTip(qs(rootFolderHint(folder)));
     refreshDestinationPanel();
 }
 
@@ -1004,6 +1028,29 @@ void TFormTessarine::applyStates(const CommandStates& s) {
 
 void TFormTessarine::setPanel(int index, const std::string& text) {
     StatusPanels[static_cast<std::size_t>(index)]->setText(qs(text));
+    // A new figure ends the summary of the last command, which covers the panels.
+    if (!m_batchRunning) statusBar()->clearMessage();
+}
+
+void TFormTessarine::clearImageDetails() {
+    Frames1->setText(QStringLiteral("Frames:"));
+    Dimensions1->setText(QStringLiteral("Dimensions:"));
+    Colors1->setText(QStringLiteral("Colors:"));
+    for (int panel : {7, 8, 9}) setPanel(panel, "");
+}
+
+bool TFormTessarine::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == statusBar() && event->type() == QEvent::MouseButtonRelease &&
+        static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton && !m_summaryFolder.empty()) {
+        const std::string folder = m_summaryFolder;
+        guarded([&] {
+            if (!m_context.dialogs->openFolder(this, folder))
+                throw Error("The folder \"" + folder +
+                            "\" could not be opened in the file manager.");
+        });
+        return true;
+    }
+    return QMainWindow::eventFilter(watched, event);
 }
 
 QString TFormTessarine::panelText(int index) const {

@@ -187,6 +187,8 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    // A click on the status line while it shows a batch summary opens that folder.
+    bool eventFilter(QObject* watched, QEvent* event) override;
     // During a batch command: asks whether to stop after the current file.
     void closeEvent(QCloseEvent* event) override;
 
@@ -211,12 +213,24 @@ private:
     void setCaptionPath(const std::string& path);
     void centreOnScreen();
     void refreshDestinationPanel();
+    // Makes `folder` the root destination folder everywhere the window shows it: the
+    // destination list's selected entry (added when the list lacks it), the list's and
+    // the label's hints, and status panel 10.
+    void showRoot(const std::string& folder);
+    // Empties the figures of the previously selected image: frames, dimensions and
+    // colours on the detail panel and status panels 7 to 9.
+    void clearImageDetails();
     int findDestination(const std::string& folder) const;
     std::string selectedDestination() const;
 
     // Save commands (save_commands.cpp).
     void connectSaveCommands();
     void runBatch(ExtractionKind kind);
+    // The status line after a command that wrote files: how many and where; a click on
+    // it opens `folder` in the file manager.
+    void showWrittenSummary(int files, bool stopped, const std::string& folder);
+    void saveSelectedIcon(const QTreeWidgetItem& node);
+    void writePreviewAsIcon(const std::string& file);
     void beginBatch();
     void endBatch();
 
@@ -233,6 +247,8 @@ private:
     bool m_closeAfterBatch = false;
     std::vector<bool> m_enabledBeforeBatch;
     std::vector<CommandStates> m_deferredStates;
+    // The folder the status line's summary names; empty while it shows none.
+    std::string m_summaryFolder;
 };
 
 }  // namespace tess

@@ -5,9 +5,12 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QElapsedTimer>
+#include <QFontMetrics>
 #include <QMenu>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QStatusBar>
 #include <QTimer>
 #include <QTreeWidget>
 #include <algorithm>
@@ -42,6 +45,10 @@ constexpr int kGroupIconPauseMs = 50;
 constexpr int kFewGroupIcons = 20;
 // How many skipped items the closing message names one by one.
 constexpr std::size_t kSkippedListed = 10;
+// The longest a batch goes without handling the window's events when the engine asks
+// whether to stop: a close request made while one group's many frames are decoded is
+// seen at the engine's next ask, not only after the group's file.
+constexpr qint64 kStopPollMs = 50;
 
 // Runs `f` when the scope ends, however it ends.
 template <typename F>
@@ -77,6 +84,53 @@ std::string skippedMessage(const ExtractionReport& report) {
 std::string suggestedFileName(const std::string& suggestion) {
     const std::size_t cut = suggestion.find_last_of("\\/:");
     return cut == std::string::npos ? suggestion : suggestion.substr(cut + 1);
+}
+
+// The deepest folder that holds every file of `files`; `fallback` when there is none.
+std::string commonFolder(const std::vector<std::string>& files, const std::string& fallback) {
+    if (files.empty()) return fallback;
+    std::string common = withoutTrailingSeparator(parentFolder(files.front()));
+    for (const std::string& file : files) {
+        const std::string folder = withoutTrailingSeparator(parentFolder(file));
+        while (!common.empty() && folder != common && folder.rfind(common + "/", 0) != 0)
+            common = withoutTrailingSeparator(parentFolder(common));
+    }
+    return common.empty() ? fallback : common;
+}
+
+// The menu items and buttons of the save commands, which a batch disables while it runs.
+class CommandSwitch {
+  public:
+    CommandSwitch(QAction* action) : m_action(action) {}
+    CommandSwitch(QWidget* widget) : m_widget(widget) {}
+    bool enabled() const { return m_action ? m_action->isEnabled() : m_widget->isEnabled(); }
+    void setEnabled(bool on) const {
+        if (m_action)
+            m_action->setEnabled(on);
+        else
+            m_widget->setEnabled(on);
+    }
+
+  private:
+    QAction* m_action = nullptr;
+    QWidget* m_widget = nullptr;
+};
+
+std::vector<CommandSwitch> saveCommandsOf(const TFormTessarine& f) {
+    return {f.SaveImageAs1,
+            f.SaveAllImages1,
+            f.SaveAllIcons2,
+            f.SaveAllGroupIcons1,
+            f.SaveSelectedGroupIcon2,
+            f.SaveSelectedImage1,
+            f.SaveAllImagesToAFolder1,
+            f.SaveAllGroupIconsToMultiframeIconFile1,
+            f.SaveSelectedGroupIconToMultiFrameIcon1,
+            f.SaveAs1,
+            f.ExtractAll1,
+            f.SaveAllIcons1,
+            f.SaveGroupIcons1,
+            f.SaveSelectedGroupIcon1};
 }
 
 }  // namespace
@@ -124,7 +178,10 @@ void requireDecodedPreview(const PreviewView& view) {
 void TFormTessarine::SaveAs1Click() {
     if (m_batchRunning) return;
     const QTreeWidgetItem* node = TreeView1->currentItem();
-    if (!node) return;
+    // A type node stands for all resources of its type, not for one image: there is no
+    // name to suggest and nothing to write.
+    if (!node || !node->parent())
+        throw Error("Select an image or a frame of an icon in the resource tree to save it.");
     const std::string root = withTrailingSeparator(DestinationFolder);
     if (ShellListView1->selectedPath().empty()) return;
     const int code = ImageEnView1->params().fileType;
@@ -132,10 +189,7 @@ void TFormTessarine::SaveAs1Click() {
         m_context.dialogs->cursorWarning(this);
         return;
     }
-    // A type node stands for all resources of its type, not for one image: there is no
-    // name to suggest and nothing to write, so the command does nothing.
     const QTreeWidgetItem* parent = node->parent();
-    if (!parent) return;
     requireDecodedPreview(*ImageEnView1);
 
     const std::string extension = FormatExtension(code);
@@ -153,12 +207,7 @@ void TFormTessarine::SaveAs1Click() {
         const Image& image = ImageEnView1->image();
         TIOParamsVals params = ImageEnView1->params();
         if (chosen == ".ico") {
-            // One icon image of the preview's own size and depth.
-            params.icoSizes.fill(IconSize{});
-            params.icoBitCounts.fill(0);
-            params.icoSizes[0] = IconSize{image.width(), image.height()};
-            params.icoBitCounts[0] = params.colorDepth();
-            saveToFile(file, FormatCode::Icon, image, params);
+            writePreviewAsIcon(file);
         } else if (chosen == ".cur") {
             m_context.dialogs->cursorWarning(this);
         } else {
@@ -176,6 +225,17 @@ void TFormTessarine::SaveAs1Click() {
         write();
     }
     ShellListView1->currentView()->setFocus();
+}
+
+void TFormTessarine::writePreviewAsIcon(const std::string& file) {
+    // One icon image of the preview's own size and depth.
+    const Image& image = ImageEnView1->image();
+    TIOParamsVals params = ImageEnView1->params();
+    params.icoSizes.fill(IconSize{});
+    params.icoBitCounts.fill(0);
+    params.icoSizes[0] = IconSize{image.width(), image.height()};
+    params.icoBitCounts[0] = params.colorDepth();
+    saveToFile(file, FormatCode::Icon, image, params);
 }
 
 void TFormTessarine::Saveimageas1Click() {
@@ -220,12 +280,12 @@ void TFormTessarine::runBatch(ExtractionKind kind) {
     // The root in use becomes the root destination folder whenever it is not that folder
     // already (created, fallen back to, or picked). A picked root of Save All Group Icons
     // is stored as the picker returned it, without the trailing separator.
-    if (resolved->root != withTrailingSeparator(DestinationFolder)) {
-        DestinationFolder = kind == ExtractionKind::GroupIcons && resolved->picked
-                                ? withoutTrailingSeparator(resolved->root)
-                                : resolved->root;
-        setPanel(10, shortened(DestinationFolder));
-    }
+    // It is shown before anything is written, so that the list names where this and the
+    // next command write.
+    if (resolved->root != withTrailingSeparator(DestinationFolder))
+        showRoot(kind == ExtractionKind::GroupIcons && resolved->picked
+                     ? withoutTrailingSeparator(resolved->root)
+                     : resolved->root);
     if (!IsModuleFileName(module)) return;
 
     // One reader for the counts and the run, released when the command ends. A module
@@ -241,9 +301,10 @@ void TFormTessarine::runBatch(ExtractionKind kind) {
     {
         BusyScope busy;
         beginBatch();
-        const Finally cleanUp([this, kind] {
+        const Finally cleanUp([this] {
             Gauge1->setValue(0);
-            if (kind != ExtractionKind::Icons) setPanel(10, "");
+            // Back from the folder being written to the root the next command uses.
+            refreshDestinationPanel();
             ShellListView1->currentView()->setFocus();
             endBatch();
         });
@@ -254,6 +315,13 @@ void TFormTessarine::runBatch(ExtractionKind kind) {
             Gauge1->setValue(std::min(Gauge1->value() + 1, Gauge1->maximum()));
         };
 
+        QElapsedTimer sinceEvents;
+        sinceEvents.start();
+        const auto handleEvents = [&sinceEvents] {
+            QCoreApplication::processEvents();
+            sinceEvents.restart();
+        };
+
         ExtractionCallbacks callbacks;
         callbacks.fileWritten = [&](const std::string&, const std::string& folder,
                                     ExtractedItem item) {
@@ -261,61 +329,72 @@ void TFormTessarine::runBatch(ExtractionKind kind) {
             step();
             if (kind == ExtractionKind::GroupIcons) {
                 if (groupIcons < kFewGroupIcons) pause(kGroupIconPauseMs);
-                QCoreApplication::processEvents();
+                handleEvents();
                 return;
             }
-            QCoreApplication::processEvents();
+            handleEvents();
             pause(item == ExtractedItem::GroupIcon && groupIcons < kFewGroupIcons
                       ? kGroupIconPauseMs
                       : kFilePauseMs);
         };
         callbacks.itemSkipped = [&] {
             step();
-            QCoreApplication::processEvents();
+            handleEvents();
         };
         callbacks.typeFinished = [&] {
             step();
-            QCoreApplication::processEvents();
+            handleEvents();
         };
-        callbacks.stopRequested = [this] { return m_stopRequested; };
+        // The engine asks before each file, and may ask more often inside a long item (a
+        // group of many frames): the window's events, a close request among them, are
+        // then handled at least every kStopPollMs, so a stop is seen at the next ask.
+        callbacks.stopRequested = [this, &sinceEvents, &handleEvents] {
+            if (sinceEvents.elapsed() >= kStopPollMs) handleEvents();
+            return m_stopRequested;
+        };
         // One worker: the callbacks update widgets, which only this thread may touch.
         RunBudget budget(RunLimits{}, static_cast<std::uint64_t>(std::max<std::int64_t>(FileSizeOf(module), 0)));
         report = ExtractFromReader(reader, OutputNamesOf(module), resolved->root, kind, budget, callbacks);
     }
+    showWrittenSummary(report.filesWritten, report.stopped,
+                       commonFolder(report.files, withoutTrailingSeparator(resolved->root)));
     if (!report.skipped.empty())
         m_context.dialogs->showMessage(this, m_context.appTitle, skippedMessage(report));
     // The files written before the error stay; the error is shown as before.
     if (!report.error.empty()) throw Error(report.error);
 }
 
+void TFormTessarine::showWrittenSummary(int files, bool stopped, const std::string& folder) {
+    const std::string count = std::to_string(files) +
+                              (files == 1 ? " file written" : " files written") +
+                              (stopped ? " before the command was stopped" : "") + " to ";
+    // The folder is shortened in the middle to what the status line leaves beside the count.
+    const QFontMetrics metrics = statusBar()->fontMetrics();
+    const int room = std::max(
+        statusBar()->width() - metrics.horizontalAdvance(QString::fromStdString(count)) - 24,
+        metrics.averageCharWidth() * 20);
+    statusBar()->showMessage(QString::fromStdString(count) +
+                             shortenPath(QString::fromStdString(folder), room, metrics));
+    m_summaryFolder = folder;
+    statusBar()->setCursor(Qt::PointingHandCursor);
+    statusBar()->setToolTip(
+        QStringLiteral("Click to open %1 in the file manager").arg(QString::fromStdString(folder)));
+}
+
 void TFormTessarine::beginBatch() {
     m_batchRunning = true;
     m_stopRequested = false;
     m_enabledBeforeBatch.clear();
-    for (QAction* a :
-         {SaveImageAs1, SaveAllImages1, SaveAllIcons2, SaveAllGroupIcons1, SaveSelectedGroupIcon2,
-          SaveSelectedImage1, SaveAllImagesToAFolder1, SaveAllGroupIconsToMultiframeIconFile1,
-          SaveSelectedGroupIconToMultiFrameIcon1}) {
-        m_enabledBeforeBatch.push_back(a->isEnabled());
-        a->setEnabled(false);
-    }
-    for (QPushButton* b :
-         {SaveAs1, ExtractAll1, SaveAllIcons1, SaveGroupIcons1, SaveSelectedGroupIcon1}) {
-        m_enabledBeforeBatch.push_back(b->isEnabled());
-        b->setEnabled(false);
+    for (const CommandSwitch& command : saveCommandsOf(*this)) {
+        m_enabledBeforeBatch.push_back(command.enabled());
+        command.setEnabled(false);
     }
 }
 
 void TFormTessarine::endBatch() {
-    std::size_t i = 0;
-    for (QAction* a :
-         {SaveImageAs1, SaveAllImages1, SaveAllIcons2, SaveAllGroupIcons1, SaveSelectedGroupIcon2,
-          SaveSelectedImage1, SaveAllImagesToAFolder1, SaveAllGroupIconsToMultiframeIconFile1,
-          SaveSelectedGroupIconToMultiFrameIcon1})
-        a->setEnabled(m_enabledBeforeBatch[i++]);
-    for (QPushButton* b :
-         {SaveAs1, ExtractAll1, SaveAllIcons1, SaveGroupIcons1, SaveSelectedGroupIcon1})
-        b->setEnabled(m_enabledBeforeBatch[i++]);
+    const std::vector<CommandSwitch> commands = saveCommandsOf(*this);
+    for (std::size_t i = 0; i < commands.size(); ++i)
+        commands[i].setEnabled(m_enabledBeforeBatch[i]);
     m_batchRunning = false;
     // What the events decided while the command ran, in their order.
     std::vector<CommandStates> deferred;
@@ -350,16 +429,38 @@ void TFormTessarine::closeEvent(QCloseEvent* event) {
 // ---------------------------------------------------------------------------------------
 // Save Selected Group Icon
 
+namespace {
+
+// The refusal of a name that would put icon bytes behind another format's extension.
+void requireIconFileName(const std::string& file) {
+    if (!IsIconFileName(file))
+        throw Error("\"" + file +
+                    "\" names another format: icons are saved only as icon files (.ico); "
+                    "nothing was saved.");
+}
+
+}  // namespace
+
 void TFormTessarine::SaveSelectedGroupIcon1Click() {
     if (m_batchRunning) return;
     const std::string module = ShellListView1->selectedPath();
-    if (module.empty()) return;
+    if (module.empty() || !ModuleResources || !m_tree)
+        throw Error("Select a module in the file list, then a group icon in its resource tree.");
+    const QTreeWidgetItem* node = TreeView1->currentItem();
+    const ResourceTreeNode* model = nodeOf(node);
     // The group of the selected group node or frame node, in the module the tree shows.
-    // Any other node names no group icon: no dialog is shown and nothing is written.
-    if (!ModuleResources || !m_tree) return;
-    const std::optional<GroupIconRef> group =
-        GroupIconOfNode(*m_tree, nodeOf(TreeView1->currentItem()), *ModuleResources);
-    if (!group) return;
+    const std::optional<GroupIconRef> group = GroupIconOfNode(*m_tree, model, *ModuleResources);
+    if (!group) {
+        // A single icon is an icon file of one frame.
+        if (model && model->bookmark && model->children.empty() &&
+            ModuleResources->TypeName(model->bookmark->TypeIndex) == "Icon") {
+            saveSelectedIcon(*node);
+            return;
+        }
+        throw Error(
+            "Select a group icon, one of its frames or an icon in the resource tree "
+            "to save it as an icon file.");
+    }
 
     // The dialog opens in the module's folder below the default root's "GROUPICONS",
     // where Save All Group Icons writes with the default root, when that folder exists.
@@ -372,22 +473,44 @@ void TFormTessarine::SaveSelectedGroupIcon1Click() {
     }
     SavePictureDialog.defaultExtension = "ico";
     SavePictureDialog.fileTypes = {FileTypeEntry{"Icons (*.ico)", "*.ico"}};
+    // The group's own name: the group node's text, whichever of its nodes is selected.
+    const QTreeWidgetItem* groupNode = model->level == 2 ? node->parent() : node;
+    SavePictureDialog.fileName = suggestedFileName(groupNode->text(0).toStdString() + ".ico");
     const std::string file = m_context.dialogs->savePicture(this, SavePictureDialog);
     if (file.empty()) return;
-    DestinationFolder = withoutTrailingSeparator(parentFolder(file));
+    requireIconFileName(file);
     if (!IsModuleFileName(module)) return;
 
     ExtractionReport report;
     {
         BusyScope busy;
-        setPanel(10, shortenPath(QString::fromStdString(DestinationFolder), 250, fontMetrics())
-                         .toStdString());
         RunBudget budget(RunLimits{}, static_cast<std::uint64_t>(std::max<std::int64_t>(FileSizeOf(module), 0)));
         report = SaveGroupIcon(*ModuleResources, *group, file, budget);
     }
+    if (!report.error.empty()) throw Error(report.error);
+    // The chosen folder becomes the root, shown as such, once the file is there.
+    const std::string folder = withoutTrailingSeparator(parentFolder(file));
+    showRoot(folder);
+    showWrittenSummary(report.filesWritten, false, folder);
     if (!report.skipped.empty())
         m_context.dialogs->showMessage(this, m_context.appTitle, skippedMessage(report));
-    if (!report.error.empty()) throw Error(report.error);
+}
+
+void TFormTessarine::saveSelectedIcon(const QTreeWidgetItem& node) {
+    requireDecodedPreview(*ImageEnView1);
+    SavePictureDialog.defaultExtension = "ico";
+    SavePictureDialog.fileTypes = {FileTypeEntry{"Icons (*.ico)", "*.ico"}};
+    SavePictureDialog.fileName = suggestedFileName(node.text(0).toStdString() + ".ico");
+    const std::string file = m_context.dialogs->savePicture(this, SavePictureDialog);
+    if (file.empty()) return;
+    requireIconFileName(file);
+    {
+        BusyScope busy;
+        writePreviewAsIcon(file);
+    }
+    const std::string folder = withoutTrailingSeparator(parentFolder(file));
+    showRoot(folder);
+    showWrittenSummary(1, false, folder);
 }
 
 }  // namespace tess

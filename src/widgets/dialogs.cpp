@@ -1,8 +1,10 @@
 #include "widgets/dialogs.h"
 
+#include <QDesktopServices>
 #include <QFileDialog>
 #include <QMessageBox>
 #include <QString>
+#include <QUrl>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -164,6 +166,10 @@ bool QtDialogs::editParameters(QWidget* owner, int formatCode, const Image& imag
     if (dialog.exec() != QDialog::Accepted) return false;
     params = dialog.params();
     return true;
+}
+
+bool QtDialogs::openFolder(QWidget*, const std::string& folder) {
+    return QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(folder)));
 }
 
 }  // namespace tess

@@ -1,6 +1,7 @@
 // The modal dialogs of the main window behind one interface, so that tests can answer
 // them without a user: the open dialog, the folder picker, the picture-save dialog, the
-// parameters preview, the cursor warning, a yes/no question and the message boxes.
+// parameters preview, the cursor warning, a yes/no question and the message boxes; and
+// the hand-over of a folder to the file manager.
 #pragma once
 
 #include <string>
@@ -65,6 +66,8 @@ class Dialogs {
     // confirmed; `params` is unchanged otherwise.
     virtual bool editParameters(QWidget* owner, int formatCode, const Image& image,
                                 TIOParamsVals& params) = 0;
+    // Shows `folder` in the desktop's file manager; false when nothing could open it.
+    virtual bool openFolder(QWidget* owner, const std::string& folder) = 0;
 };
 
 // True when the "Parameters preview" dialog has a page for `formatCode`.
@@ -97,6 +100,7 @@ class QtDialogs : public Dialogs {
     void showMessage(QWidget* owner, const std::string& title, const std::string& message) override;
     bool editParameters(QWidget* owner, int formatCode, const Image& image,
                         TIOParamsVals& params) override;
+    bool openFolder(QWidget* owner, const std::string& folder) override;
 
   private:
     std::string m_title;

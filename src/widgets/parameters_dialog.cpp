@@ -1,13 +1,16 @@
 #include "widgets/parameters_dialog.h"
 
 #include <QBoxLayout>
+#include <QColorDialog>
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLocale>
+#include <QPainter>
 #include <QPixmap>
+#include <QPushButton>
 #include <QSlider>
 #include <QSpinBox>
 #include <QStackedWidget>
@@ -136,9 +139,12 @@ ParametersDialog::ParametersDialog(int formatCode, const Image& image, const TIO
         depth->setCurrentIndex(depthIndexFor(m_depths, m_params));
         connect(depth, &QComboBox::currentIndexChanged, this, &ParametersDialog::settingsChanged);
     }
-    JpegQuality->setValue(std::clamp(m_params.jpegQuality, 1, 100));
+    // The box and the slider follow each other; both start at the stored quality.
     connect(JpegQuality, &QSpinBox::valueChanged, JpegQualitySlider, &QSlider::setValue);
     connect(JpegQualitySlider, &QSlider::valueChanged, JpegQuality, &QSpinBox::setValue);
+    JpegQuality->setValue(std::clamp(m_params.jpegQuality, 1, 100));
+    JpegQualitySlider->setValue(JpegQuality->value());
+    showJpegBackground();
     connect(JpegQuality, &QSpinBox::valueChanged, this, &ParametersDialog::settingsChanged);
     connect(Resolution, &QSpinBox::valueChanged, this, &ParametersDialog::settingsChanged);
     connect(Buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
@@ -170,7 +176,41 @@ QWidget* ParametersDialog::createJpegPage() {
     row->addWidget(JpegQualitySlider, 1);
     row->addWidget(JpegQuality);
     form->addRow(QStringLiteral("Quality:"), row);
+    // JPEG keeps no transparency: transparent pixels are written in this colour.
+    JpegBackground = new QPushButton(page);
+    JpegBackground->setObjectName(QStringLiteral("JpegBackground"));
+    JpegBackground->setToolTip(QStringLiteral("The colour transparent pixels are written in"));
+    connect(JpegBackground, &QPushButton::clicked, this, [this] {
+        const Rgb c = m_params.backgroundColor;
+        const QColor chosen = QColorDialog::getColor(QColor(c.r, c.g, c.b), this,
+                                                     QStringLiteral("Background colour"));
+        if (chosen.isValid())
+            setJpegBackground(Rgb{static_cast<std::uint8_t>(chosen.blue()),
+                                  static_cast<std::uint8_t>(chosen.green()),
+                                  static_cast<std::uint8_t>(chosen.red())});
+    });
+    form->addRow(QStringLiteral("Background:"), JpegBackground);
     return page;
+}
+
+void ParametersDialog::setJpegBackground(Rgb colour) {
+    m_params.backgroundColor = colour;
+    showJpegBackground();
+    updatePreview();
+}
+
+void ParametersDialog::showJpegBackground() {
+    const Rgb c = m_params.backgroundColor;
+    const QColor colour(c.r, c.g, c.b);
+    QPixmap swatch(16, 16);
+    swatch.fill(colour);
+    // A grey frame keeps a white swatch visible on a light button.
+    QPainter frame(&swatch);
+    frame.setPen(Qt::darkGray);
+    frame.drawRect(0, 0, 15, 15);
+    frame.end();
+    JpegBackground->setIcon(QIcon(swatch));
+    JpegBackground->setText(colour.name());
 }
 
 void ParametersDialog::settingsChanged() {

@@ -7,7 +7,8 @@
 //           image has an alpha plane: the writer keeps it), resolution;
 //   PNG     1 bit black and white, 8 bit palette, or true colour (RGB, RGBA when some
 //           pixel is transparent), resolution;
-//   JPEG    quality 1 to 100, resolution.
+//   JPEG    quality 1 to 100, the background colour transparent pixels are written in,
+//           resolution.
 #pragma once
 
 #include <QDialog>
@@ -20,6 +21,7 @@
 class QComboBox;
 class QDialogButtonBox;
 class QLabel;
+class QPushButton;
 class QSlider;
 class QSpinBox;
 class QStackedWidget;
@@ -49,6 +51,8 @@ class ParametersDialog : public QDialog {
     // and the size of those bytes (0 when the image is too large to preview).
     const Image& previewImage() const { return m_preview; }
     std::size_t encodedSize() const { return m_encodedSize; }
+    // The JPEG page's background colour, as the colour dialog behind its button sets it.
+    void setJpegBackground(Rgb colour);
 
     QStackedWidget* Pages = nullptr;
     QWidget* BitmapPage = nullptr;
@@ -58,6 +62,7 @@ class ParametersDialog : public QDialog {
     QComboBox* PngDepth = nullptr;
     QSpinBox* JpegQuality = nullptr;
     QSlider* JpegQualitySlider = nullptr;
+    QPushButton* JpegBackground = nullptr;
     QSpinBox* Resolution = nullptr;
     QLabel* PreviewLabel = nullptr;
     QLabel* SizeLabel = nullptr;
@@ -68,6 +73,7 @@ class ParametersDialog : public QDialog {
     QWidget* createJpegPage();
     void settingsChanged();
     void updatePreview();
+    void showJpegBackground();
 
     int m_format;
     Image m_image;

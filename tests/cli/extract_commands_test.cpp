@@ -126,6 +126,20 @@ TEST_F(CliExtract, SaveGroupIconWritesTheNumberedGroup) {
               test::readFile(dir.file("out/GROUPICONS/three/Three_GroupIcon_3.ico")));
 }
 
+TEST_F(CliExtract, SaveGroupIconWritesOnlyUnderAnIconName) {
+    const std::string module = smallModule(1).writeTo(dir, "one.dll").string();
+    for (const char* name : {"out.png", "out.bmp", "out.jpg", "out", "out.ico.png"}) {
+        const RunResult r = run({"save-group-icon", module, "1", dir.str(name)});
+        EXPECT_EQ(r.status, 2) << name;
+        EXPECT_NE(r.err.find("must end in .ico"), std::string::npos) << r.err;
+        EXPECT_FALSE(fs::exists(dir.file(name))) << name;
+    }
+    // The extension's letter case does not matter.
+    const RunResult upper = run({"save-group-icon", module, "1", dir.str("OUT.ICO")});
+    EXPECT_EQ(upper.status, 0) << upper.err;
+    EXPECT_EQ(CountIconFrames(dir.str("OUT.ICO")), 2);
+}
+
 TEST_F(CliExtract, ParallelJobsWriteTheSameFiles) {
     std::vector<std::string> args{"save-all"};
     for (int m = 0; m < 6; ++m)

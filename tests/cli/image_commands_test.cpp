@@ -132,6 +132,30 @@ TEST(CliConvert, IcoOutputIsOneFrameOfTheImagesOwnSizeAndDepth) {
     EXPECT_EQ(frames({dir.str("fromPng.ico")}).out, "1\t40 x 24\tRGB 24 bit\n");
 }
 
+TEST(CliConvert, TransparentIconPixelsBecomeWhiteInJpeg) {
+    test::TempDir dir;
+    // 32-bit frame: the left half fully transparent black, the right half opaque blue.
+    Image icon(16, 16, PixelFormat::Bgr24);
+    icon.ensureAlpha(255);
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 16; ++x) {
+            icon.setPixel(x, y, x < 8 ? Rgb{0, 0, 0} : Rgb{255, 0, 0});
+            icon.alphaRow(y)[x] = x < 8 ? 0 : 255;
+        }
+    const TIOParamsVals p32 = pair(4, 8);
+    const IconFrameSource src[] = {{&icon, &p32}};
+    WriteIconFile(dir.str("in.ico"), src);
+    ASSERT_EQ(convert({dir.str("in.ico"), dir.str("out.jpg")}).status, 0);
+    Image out;
+    TIOParamsVals p;
+    ASSERT_EQ(loadFromFile(dir.str("out.jpg"), out, p), LoadResult::Loaded);
+    const Rgb left = out.pixel(2, 8), right = out.pixel(13, 8);
+    EXPECT_GT(std::min({left.r, left.g, left.b}), 240)
+        << int(left.r) << " " << int(left.g) << " " << int(left.b);
+    EXPECT_GT(right.b, 230);
+    EXPECT_LT(std::max(right.r, right.g), 25);
+}
+
 TEST(CliConvert, ExitStatuses) {
     test::TempDir dir;
     const Image img = test::gradientImage(4, 4);

@@ -156,5 +156,17 @@ TEST(CommandStates, TreePopupNeedsGroupTypeSelectionAndIconLikeType) {
     EXPECT_EQ(s.saveAsButton, false);
 }
 
+TEST(CommandStates, TreePopupOnATypeNodeOffersOnlyTheWholeModuleCommands) {
+    PopupFacts f{true, 2, true, true, true};
+    f.selectionIsTypeNode = true;
+    const CommandStates s = statesForTreePopup(f);
+    EXPECT_EQ(s.popupSaveSelectedImage, false);
+    EXPECT_EQ(s.saveAsButton, false);
+    EXPECT_EQ(s.saveImageAsMenu, false);
+    EXPECT_EQ(s.popupSaveSelectedGroupIcon, false);
+    EXPECT_EQ(s.popupSaveAllImages, true);
+    EXPECT_EQ(s.popupSaveAllGroupIcons, true);
+}
+
 }  // namespace
 }  // namespace tess

@@ -537,6 +537,12 @@ TEST_F(ExtractionTest, GroupIconOfNodeTakesGroupAndFrameNodesOnly) {
     const ExtractionReport one = SaveGroupIcon(reader, *GroupIconByNumber(reader, 1), dir.str("one.ico"), budget);
     EXPECT_EQ(one.filesWritten, 1);
     EXPECT_EQ(CountIconFrames(dir.str("one.ico")), 2);
+    // Icon bytes never go behind another format's extension.
+    for (const char* name : {"one.bmp", "one.png", "one"}) {
+        EXPECT_THROW(SaveGroupIcon(reader, *GroupIconByNumber(reader, 1), dir.str(name)), Error)
+            << name;
+        EXPECT_FALSE(fs::exists(dir.file(name))) << name;
+    }
 }
 
 TEST_F(ExtractionTest, ResolveRootFallsBackToTheDefaultThenThePicker) {

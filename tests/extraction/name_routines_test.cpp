@@ -100,7 +100,7 @@ TEST_P(FileSizeTextCases, UnitAndTwoDecimals) {
 }
 INSTANTIATE_TEST_SUITE_P(
     Table, FileSizeTextCases,
-    ::testing::Values(SizeCase{0, " Bytes"}, SizeCase{1, "1 Bytes"}, SizeCase{1023, "1023 Bytes"},
+    ::testing::Values(SizeCase{0, "0 Bytes"}, SizeCase{1, "1 Bytes"}, SizeCase{1023, "1023 Bytes"},
                       SizeCase{1024, "1 KB"}, SizeCase{1536, "1.5 KB"},
                       // 1.125 is exact in binary and rounds half up.
                       SizeCase{1152, "1.13 KB"}, SizeCase{1048575, "1024 KB"},

@@ -33,6 +33,7 @@ class ScriptedDialogs : public Dialogs {
     // when unset). The answer may change the parameters as a user would.
     std::vector<int> parameterRequests;
     std::function<bool(int formatCode, const Image& image, TIOParamsVals& params)> parametersAnswer;
+    std::vector<std::string> openedFolders;  // folders handed to the file manager
 
     std::string openFile(QWidget*, const std::string& filter) override {
         filters.push_back(filter);
@@ -64,6 +65,11 @@ class ScriptedDialogs : public Dialogs {
                         TIOParamsVals& params) override {
         parameterRequests.push_back(formatCode);
         return parametersAnswer ? parametersAnswer(formatCode, image, params) : false;
+    }
+
+    bool openFolder(QWidget*, const std::string& folder) override {
+        openedFolders.push_back(folder);
+        return true;
     }
 
   private:

@@ -558,6 +558,29 @@ TEST_F(FormTest, NonModuleItemLeavesTreeAndLabelsButResetsPanels) {
     EXPECT_EQ(str(form->windowTitle()), "Tessarine Test - " + module);
 }
 
+TEST_F(FormTest, AFileThatIsNoModuleClearsThePreviousImagesFigures) {
+    std::string module;
+    auto form = scanFromList(module);
+    form->TreeView1->setCurrentItem(typeNode(*form, "GroupIcon")->child(0)->child(0));
+    ASSERT_EQ(str(form->Frames1->text()), "Frames: 2");
+    ASSERT_NE(str(form->Dimensions1->text()), "Dimensions:");
+
+    const std::string empty = (fs::path(module).parent_path() / "empty.exe").string();
+    test::writeFile(empty, std::string());
+    ASSERT_TRUE(form->ShellListView1->selectPath(empty));
+    form->ShellListView1KeyDown();
+    EXPECT_EQ(form->TreeView1->topLevelItemCount(), 0);
+    EXPECT_EQ(str(form->Frames1->text()), "Frames:");
+    EXPECT_EQ(str(form->Dimensions1->text()), "Dimensions:");
+    EXPECT_EQ(str(form->Colors1->text()), "Colors:");
+    for (int panel : {7, 8, 9}) EXPECT_EQ(form->panelText(panel), QString()) << panel;
+    EXPECT_EQ(str(form->FileSize1->text()), "Filesize: 0 Bytes");
+    EXPECT_EQ(str(form->panelText(2)), "0 Bytes");
+    // The counts of a file that is no module, as they are described.
+    EXPECT_EQ(str(form->NoPNG1->text()), "PNG: -1");
+    EXPECT_EQ(str(form->NoResources1->text()), "Resources: 0");
+}
+
 TEST_F(FormTest, TypesWithoutImagesGetEmptyTypeNodesAndImageResourcesAreNotPreviewed) {
     ModuleBuilder builder;
     builder.add(4, 1, test::ByteVec(16, 0));    // Menu
@@ -1043,7 +1066,7 @@ TEST_F(FormTest, TreePopupTestsTheSelectedNodesOwnType) {
 // ---------------------------------------------------------------------------------------
 // Destination folders
 
-TEST_F(FormTest, BrowseAddsNewRootsOnceWhateverTheirCase) {
+TEST_F(FormTest, BrowseSelectsThePickedRootAddingItOnce) {
     auto form = createForm();
     const std::string root = form->DestinationFolder;
     const std::string chosen = folder("out");
@@ -1059,14 +1082,24 @@ TEST_F(FormTest, BrowseAddsNewRootsOnceWhateverTheirCase) {
     EXPECT_EQ(str(form->DestinationFolderComboBox1->toolTip()), chosen);
     EXPECT_EQ(form->panelText(10), shortenPath(QString::fromStdString(chosen), 250, form->fontMetrics()));
 
+    // A folder the list holds already is selected there, not added again: the list
+    // always shows the root the commands write to.
     form->DestinationFolderComboBox1->setCurrentIndex(0);
-    m_dialogs.folderAnswers.push_back(chosenUpper);
+    m_dialogs.folderAnswers.push_back(chosen);
     form->DefaultDestinationFolder1->trigger();
     EXPECT_EQ(m_dialogs.folderRequests.back().first, chosen);
-    EXPECT_EQ(form->DestinationFolder, chosenUpper);
     EXPECT_EQ(form->DestinationFolderComboBox1->count(), 2);
-    EXPECT_EQ(form->DestinationFolderComboBox1->currentIndex(), 0);
-    EXPECT_EQ(str(form->DestinationFolderComboBox1->toolTip()), chosen);
+    EXPECT_EQ(form->DestinationFolderComboBox1->currentIndex(), 1);
+    EXPECT_EQ(str(form->Label3->toolTip()), rootFolderHint(chosen));
+
+    // "OUT" beside "out" is another folder on this system: it gets its own entry.
+    m_dialogs.folderAnswers.push_back(chosenUpper);
+    form->DefaultDestinationFolder1->trigger();
+    EXPECT_EQ(form->DestinationFolder, chosenUpper);
+    EXPECT_EQ(form->DestinationFolderComboBox1->count(), 3);
+    EXPECT_EQ(form->DestinationFolderComboBox1->currentIndex(), 2);
+    EXPECT_EQ(str(form->DestinationFolderComboBox1->currentText()), chosenUpper);
+    EXPECT_EQ(str(form->DestinationFolderComboBox1->toolTip()), chosenUpper);
 
     // Cancelled: the root stays, panel 10 is refreshed from it.
     form->StatusPanels[10]->clear();

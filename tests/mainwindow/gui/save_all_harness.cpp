@@ -17,6 +17,7 @@
 #include <string>
 
 #include "app/util_funcs.h"
+#include "mainwindow/close_up_combo_box.h"
 #include "mainwindow/form_tessarine.h"
 #include "widgets/dialogs.h"
 #include "widgets/shell_views.h"
@@ -43,7 +44,10 @@ int main(int argc, char** argv) {
     }
     form.ShellListView1->reportView()->scrollTo(form.ShellListView1->reportView()->currentIndex());
     fs::create_directories(root);
-    form.DestinationFolder = root;
+    // Chosen in the destination list as a user would, so the window shows it.
+    form.DestinationFolderComboBox1->addItem(QString::fromStdString(root));
+    form.DestinationFolderComboBox1->setCurrentIndex(form.DestinationFolderComboBox1->count() - 1);
+    form.DestinationFolderComboBox1CloseUp();
 
     // A picture while the command runs too: the timer fires in the pauses between files.
     const QString output = QString::fromLocal8Bit(argv[3]);

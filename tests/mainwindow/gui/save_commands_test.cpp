@@ -14,8 +14,10 @@
 #include <QPushButton>
 #include <QSpinBox>
 #include <QStackedWidget>
+#include <QStatusBar>
 #include <QTest>
 #include <QTimer>
+#include <QToolButton>
 #include <QTreeWidget>
 #include <algorithm>
 #include <cstdlib>
@@ -28,7 +30,9 @@
 #include <vector>
 
 #include "app/util_funcs.h"
+#include "extraction/detail_texts.h"
 #include "imaging/image_io.h"
+#include "mainwindow/close_up_combo_box.h"
 #include "mainwindow/form_tessarine.h"
 #include "platform/known_folders.h"
 #include "support/resource_bytes.h"
@@ -195,7 +199,10 @@ TEST_F(SaveCommandsTest, SaveAllWritesTheLayoutWithGaugeStatusCursorAndFocus) {
     for (const char* folder :
          {"BMP/sample/", "PNG/sample/", "ICONS/sample/32x32/", "GROUPICONS/sample/"})
         EXPECT_TRUE(folders.count(shortened(*form, (root() / folder).string()))) << folder;
-    EXPECT_EQ(form->panelText(10), QString());
+    // Panel 10 is back at the root; the status line says what was written where.
+    EXPECT_EQ(form->panelText(10), shortened(*form, root().string()));
+    EXPECT_EQ(str(form->statusBar()->currentMessage()).rfind("7 files written to ", 0), 0u)
+        << str(form->statusBar()->currentMessage());
     EXPECT_TRUE(focusInFileList(*form));
     ASSERT_GE(cursor.size(), 2u);
     EXPECT_TRUE(cursor.front());
@@ -258,7 +265,8 @@ TEST_F(SaveCommandsTest, EveryBindingRunsItsCommand) {
         c.run(*form);
         EXPECT_EQ(filesBelow(root()), c.files);
         EXPECT_EQ(form->Gauge1->value(), 0);
-        EXPECT_EQ(form->panelText(10), c.panelEmptied ? QString() : QStringLiteral("before"));
+        // Panel 10 ends at the root, whatever the command showed while it wrote.
+        EXPECT_EQ(form->panelText(10), shortened(*form, root().string())) << c.panelEmptied;
         EXPECT_TRUE(focusInFileList(*form));
     }
     EXPECT_TRUE(m_dialogs.saveRequests.empty());
@@ -275,7 +283,7 @@ TEST_F(SaveCommandsTest, FailedWriteEndsTheCommandWithItsReasonAndCleansUp) {
     EXPECT_NE(m_dialogs.errors[0].find("GROUPICONS"), std::string::npos) << m_dialogs.errors[0];
     EXPECT_EQ(filesBelow(root()), std::set<std::string>{"GROUPICONS"});
     EXPECT_EQ(form->Gauge1->value(), 0);
-    EXPECT_EQ(form->panelText(10), QString());
+    EXPECT_EQ(form->panelText(10), shortened(*form, root().string()));
     EXPECT_TRUE(focusInFileList(*form));
     EXPECT_FALSE(form->batchRunning());
     EXPECT_TRUE(form->SaveGroupIcons1->isEnabled());
@@ -478,12 +486,15 @@ TEST_F(SaveCommandsTest, SaveAsRefusesCursorsTypeNodesAndImagesThatAreNotThere) 
     run(&TFormTessarine::SaveAs1Click);
     EXPECT_EQ(m_dialogs.cursorWarnings, 2);
 
-    // A type node: no dialog, no error, nothing written.
+    // A type node: no dialog and nothing written, and the user is told why.
     form->TreeView1->setCurrentItem(typeNode(*form, "Bitmap"));
     const std::size_t asked = m_dialogs.saveRequests.size();
     run(&TFormTessarine::SaveAs1Click);
     EXPECT_EQ(m_dialogs.saveRequests.size(), asked);
-    EXPECT_TRUE(m_dialogs.errors.empty());
+    ASSERT_EQ(m_dialogs.errors.size(), 1u);
+    EXPECT_NE(m_dialogs.errors[0].find("Select an image"), std::string::npos)
+        << m_dialogs.errors[0];
+    m_dialogs.errors.clear();
 
     // A PNG resource that did not decode: the icon shown before must not be written.
     form->TreeView1->setCurrentItem(typeNode(*form, "Icon")->child(0));
@@ -533,10 +544,14 @@ TEST_F(SaveCommandsTest, SaveSelectedGroupIconWritesTheGroupOfTheSelectedNode) {
     fs::create_directories(groupFolder);
     auto form = openWindow();
 
-    // A bitmap node names no group icon: no dialog, nothing written.
+    // A bitmap node names no group icon: no dialog, nothing written, and the reason.
     form->TreeView1->setCurrentItem(typeNode(*form, "Bitmap")->child(0));
-    form->SaveSelectedGroupIcon1Click();
+    form->guarded([&] { form->SaveSelectedGroupIcon1Click(); });
     EXPECT_TRUE(m_dialogs.saveRequests.empty());
+    ASSERT_EQ(m_dialogs.errors.size(), 1u);
+    EXPECT_NE(m_dialogs.errors[0].find("Select a group icon"), std::string::npos)
+        << m_dialogs.errors[0];
+    m_dialogs.errors.clear();
 
     // A frame of the first group writes the whole first group.
     form->TreeView1->setCurrentItem(typeNode(*form, "GroupIcon")->child(0)->child(1));
@@ -567,6 +582,112 @@ TEST_F(SaveCommandsTest, SaveSelectedGroupIconWritesTheGroupOfTheSelectedNode) {
     form->TreeView1->setCurrentItem(typeNode(*form, "Icon")->child(0));
     form->guarded([&] { form->Saveimageas1Click(); });
     EXPECT_EQ(m_dialogs.saveRequests.back().fileTypes.size(), 1u);
+    EXPECT_TRUE(m_dialogs.errors.empty());
+}
+
+TEST_F(SaveCommandsTest, BatchCommandsWriteBelowTheRootTheWindowShowsAndSayWhere) {
+    auto form = openWindow();
+    // Save Selected Group Icon into another folder makes that folder the root: the list,
+    // its hint, the label's hint and panel 10 all show it before any batch runs.
+    const fs::path elsewhere = m_files.path() / "elsewhere";
+    fs::create_directories(elsewhere);
+    form->TreeView1->setCurrentItem(typeNode(*form, "GroupIcon")->child(0));
+    m_dialogs.saveAnswers.push_back((elsewhere / "group.ico").string());
+    QTest::mouseClick(form->SaveSelectedGroupIcon1, Qt::LeftButton);
+    ASSERT_TRUE(fs::exists(elsewhere / "group.ico"));
+    EXPECT_EQ(form->DestinationFolder, elsewhere.string());
+    EXPECT_EQ(str(form->DestinationFolderComboBox1->currentText()), elsewhere.string());
+    EXPECT_EQ(str(form->DestinationFolderComboBox1->toolTip()), elsewhere.string());
+    EXPECT_EQ(str(form->Label3->toolTip()), rootFolderHint(elsewhere.string()));
+    EXPECT_EQ(form->panelText(10), shortened(*form, elsewhere.string()));
+    EXPECT_EQ(str(form->statusBar()->currentMessage()).rfind("1 file written to ", 0), 0u);
+
+    // The picker opens at the folder on screen.
+    QTest::mouseClick(form->BrowseForFolder1, Qt::LeftButton);
+    ASSERT_EQ(m_dialogs.folderRequests.size(), 1u);
+    EXPECT_EQ(m_dialogs.folderRequests[0].first, elsewhere.string());
+
+    // Save All Group Icons writes below it, and the status line names how many files
+    // went where; a click on it hands that folder to the file manager.
+    QTest::mouseClick(form->SaveGroupIcons1, Qt::LeftButton);
+    EXPECT_EQ(
+        filesBelow(elsewhere / "GROUPICONS"),
+        (std::set<std::string>{"sample/Sample_GroupIcon_1.ico", "sample/Sample_GroupIcon_2.ico"}));
+    EXPECT_TRUE(filesBelow(root()).empty());
+    EXPECT_EQ(str(form->DestinationFolderComboBox1->currentText()), elsewhere.string());
+    const fs::path written = elsewhere / "GROUPICONS" / "sample";
+    const std::string summary = str(form->statusBar()->currentMessage());
+    EXPECT_EQ(summary.rfind("2 files written to ", 0), 0u) << summary;
+    EXPECT_NE(summary.find("sample"), std::string::npos) << summary;
+    EXPECT_EQ(str(form->statusBar()->toolTip()),
+              "Click to open " + written.string() + " in the file manager");
+    QTest::mouseClick(form->statusBar(), Qt::LeftButton);
+    EXPECT_EQ(m_dialogs.openedFolders, std::vector<std::string>{written.string()});
+
+    // The next selection brings the panels back; a click then opens nothing.
+    form->TreeView1->setCurrentItem(typeNode(*form, "Bitmap")->child(0));
+    EXPECT_TRUE(form->statusBar()->currentMessage().isEmpty());
+    QTest::mouseClick(form->statusBar(), Qt::LeftButton);
+    EXPECT_EQ(m_dialogs.openedFolders.size(), 1u);
+    EXPECT_TRUE(m_dialogs.errors.empty());
+}
+
+TEST_F(SaveCommandsTest, SaveSelectedGroupIconSuggestsTheGroupsNameAndWritesOnlyIcoFiles) {
+    auto form = openWindow();
+    // A Save As before leaves its name and extension in the shared dialog settings.
+    form->TreeView1->setCurrentItem(typeNode(*form, "Bitmap")->child(0));
+    QTest::mouseClick(form->SaveAs1, Qt::LeftButton);  // cancelled
+    ASSERT_EQ(m_dialogs.saveRequests.back().fileName, "SampleDLL Bitmap 1.bmp");
+
+    // From a frame node or the group node: the group's own name as an icon file.
+    for (QTreeWidgetItem* node : {typeNode(*form, "GroupIcon")->child(0)->child(1),
+                                  typeNode(*form, "GroupIcon")->child(0)}) {
+        form->TreeView1->setCurrentItem(node);
+        QTest::mouseClick(form->SaveSelectedGroupIcon1, Qt::LeftButton);  // cancelled
+        EXPECT_EQ(m_dialogs.saveRequests.back().fileName,
+                  str(typeNode(*form, "GroupIcon")->child(0)->text(0)) + ".ico");
+    }
+    EXPECT_EQ(m_dialogs.saveRequests.back().fileName, "SampleDLL GroupIcon Icon 1.ico");
+
+    // A name with another format's extension is refused with the reason; nothing is
+    // written and the root stays.
+    const std::string bmp = (m_files.path() / "group.bmp").string();
+    m_dialogs.saveAnswers.push_back(bmp);
+    QTest::mouseClick(form->SaveSelectedGroupIcon1, Qt::LeftButton);
+    EXPECT_FALSE(fs::exists(bmp));
+    ASSERT_EQ(m_dialogs.errors.size(), 1u);
+    EXPECT_NE(m_dialogs.errors[0].find("only as icon files (.ico)"), std::string::npos)
+        << m_dialogs.errors[0];
+    EXPECT_EQ(form->DestinationFolder, root().string());
+}
+
+TEST_F(SaveCommandsTest, EnabledCommandsActOrSayWhyNot) {
+    auto form = openWindow();
+    // A single icon: Save Selected Group Icon is enabled and writes it as a one-frame icon.
+    form->TreeView1->setCurrentItem(typeNode(*form, "Icon")->child(0));
+    ASSERT_TRUE(form->SaveSelectedGroupIcon1->isEnabled());
+    const fs::path target = m_files.path() / "single.ico";
+    m_dialogs.saveAnswers.push_back(target.string());
+    QTest::mouseClick(form->SaveSelectedGroupIcon1, Qt::LeftButton);
+    ASSERT_EQ(m_dialogs.saveRequests.size(), 1u);
+    EXPECT_EQ(m_dialogs.saveRequests.back().fileName, "SampleDLL Icon 1.ico");
+    const test::ByteVec ico = test::readFile(target);
+    ASSERT_GE(ico.size(), 22u);
+    EXPECT_EQ(test::getU16(ico, 4), 1);    // image count
+    EXPECT_EQ(ico[6], 32);                 // width
+    EXPECT_EQ(test::getU16(ico, 12), 32);  // bit count
+
+    // The tree's popup on a type node offers no command for one image or one group.
+    for (const char* type : {"Bitmap", "GroupIcon", "Icon"}) {
+        SCOPED_TRACE(type);
+        form->TreeView1->setCurrentItem(typeNode(*form, type));
+        form->PopupMenu1Popup();
+        EXPECT_FALSE(form->SaveSelectedImage1->isEnabled());
+        EXPECT_FALSE(form->SaveAs1->isEnabled());
+        EXPECT_FALSE(form->SaveImageAs1->isEnabled());
+        EXPECT_FALSE(form->SaveSelectedGroupIconToMultiFrameIcon1->isEnabled());
+        EXPECT_TRUE(form->SaveAllImagesToAFolder1->isEnabled());
+    }
     EXPECT_TRUE(m_dialogs.errors.empty());
 }
 
@@ -637,6 +758,33 @@ TEST(ParametersDialogTest, PagesOfferWhatTheWritersHonour) {
     jpeg.Resolution->setValue(150);
     EXPECT_EQ(jpeg.params().dpiX, 150);
     EXPECT_EQ(jpeg.params().dpiY, 150);
+}
+
+TEST(ParametersDialogTest, JpegSliderStartsAtTheQualityTheBoxShows) {
+    for (const int quality : {90, 1, 100, 37}) {
+        TIOParamsVals params;
+        params.jpegQuality = quality;
+        ParametersDialog jpeg(3, filled(8, 8, false), params);
+        EXPECT_EQ(jpeg.JpegQuality->value(), quality);
+        EXPECT_EQ(jpeg.JpegQualitySlider->value(), quality);
+    }
+}
+
+TEST(ParametersDialogTest, JpegBackgroundColourReachesThePreviewAndTheWriter) {
+    Image image = filled(16, 16, false);
+    image.ensureAlpha(255);
+    for (int y = 0; y < 16; ++y) image.alphaRow(y)[0] = image.alphaRow(y)[1] = 0;
+    TIOParamsVals params;
+    ParametersDialog jpeg(3, image, params);
+    EXPECT_EQ(str(jpeg.JpegBackground->text()), "#ffffff");
+    const auto near = [](Rgb a, Rgb b) {
+        return std::abs(a.r - b.r) < 16 && std::abs(a.g - b.g) < 16 && std::abs(a.b - b.b) < 16;
+    };
+    EXPECT_TRUE(near(jpeg.previewImage().pixel(0, 8), Rgb{255, 255, 255}));
+    jpeg.setJpegBackground(Rgb{0, 160, 0});
+    EXPECT_EQ(str(jpeg.JpegBackground->text()), "#00a000");
+    EXPECT_EQ(jpeg.params().backgroundColor, (Rgb{0, 160, 0}));
+    EXPECT_TRUE(near(jpeg.previewImage().pixel(0, 8), Rgb{0, 160, 0}));
 }
 
 TEST(ParametersDialogTest, OkAcceptsAndCancelRejects) {
