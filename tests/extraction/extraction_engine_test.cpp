@@ -539,8 +539,9 @@ TEST_F(ExtractionTest, GroupIconOfNodeTakesGroupAndFrameNodesOnly) {
     EXPECT_EQ(CountIconFrames(dir.str("one.ico")), 2);
     // Icon bytes never go behind another format's extension.
     for (const char* name : {"one.bmp", "one.png", "one"}) {
-        EXPECT_THROW(SaveGroupIcon(reader, *GroupIconByNumber(reader, 1), dir.str(name)), Error)
-            << name;
+        const ExtractionReport refused = SaveGroupIcon(reader, *GroupIconByNumber(reader, 1), dir.str(name), budget);
+        EXPECT_NE(refused.error.find("is written only as an icon file"), std::string::npos) << name;
+        EXPECT_EQ(refused.filesWritten, 0) << name;
         EXPECT_FALSE(fs::exists(dir.file(name))) << name;
     }
 }
