@@ -19,9 +19,15 @@ ShellTreeView::ShellTreeView(QWidget* parent) : QTreeView(parent) {
     setHeaderHidden(true);
     setUniformRowHeights(true);
     setSelectionMode(QAbstractItemView::SingleSelection);
-    connect(selectionModel(), &QItemSelectionModel::currentChanged, this,
-            [this](const QModelIndex& current) {
-                if (current.isValid()) emit folderChanged(m_model.filePath(current));
+    // The folder follows the selection, not the current index: a mouse press moves the
+    // current index before it selects (the selection comes a moment later in the same
+    // press), while the keys do both in one step. Reporting on the current index would
+    // see no selected folder after a click.
+    connect(selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            [this](const QItemSelection& selected) {
+                if (selected.isEmpty()) return;
+                const QModelIndex folder = selected.indexes().front();
+                if (folder.isValid()) emit folderChanged(m_model.filePath(folder));
             });
     m_scrollTimer.setSingleShot(true);
     m_scrollTimer.setInterval(60);
@@ -52,9 +58,9 @@ bool ShellTreeView::navigateTo(const std::string& folder) {
 }
 
 std::string ShellTreeView::selectedFolder() const {
-    const QModelIndex index = currentIndex();
-    if (!index.isValid() || !selectionModel()->isSelected(index)) return {};
-    return m_model.filePath(index).toStdString();
+    const QModelIndexList selected = selectionModel()->selectedIndexes();
+    if (selected.isEmpty()) return {};
+    return m_model.filePath(selected.front()).toStdString();
 }
 
 void ShellTreeView::scrollSelectionToTop() {
@@ -151,10 +157,12 @@ void ShellListView::setFolder(const std::string& folder) {
 
 std::string ShellListView::folder() const { return m_model.rootPath().toStdString(); }
 
+// The icon and list views select the name cell only and the report view whole rows, so
+// any selected cell names the item (selectedRows() would see nothing in the icon views).
 std::string ShellListView::selectedPath() const {
-    const QModelIndexList rows = m_report->selectionModel()->selectedRows();
-    if (rows.isEmpty()) return {};
-    return m_model.filePath(rows.front()).toStdString();
+    const QModelIndexList cells = m_report->selectionModel()->selectedIndexes();
+    if (cells.isEmpty()) return {};
+    return m_model.filePath(cells.front()).toStdString();
 }
 
 bool ShellListView::selectPath(const std::string& path) {

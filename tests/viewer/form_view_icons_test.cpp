@@ -285,6 +285,54 @@ TEST_F(ViewerTest, FourFrameIconListsRowsAndStepsBothWaysWithWrapAround) {
     expectFrame(2, 32, "RGB 8 bit");
 }
 
+// What a person does in each view style: a click, a double click and the arrow keys on
+// an item list its frames and show the first, as the report view always did.
+TEST_F(ViewerTest, EveryViewStyleListsTheFramesOfAFileChosenByMouseOrKeys) {
+    const std::string first = file("a_four.ico", fourFrameIcon());
+    const std::string second = file("b_single.bmp", bitmapFile(5, 5));
+    // The view-style commands return the tree to the last folder: the files' one.
+    writeIni("[ViewIcons]\nStartupFolder=" + m_files.path().string() + "\n");
+    auto v = openViewer();
+    QAbstractItemModel* model = v->ShellListView1->fileSystemModel();
+    const auto indexOf = [&](const std::string& path) {
+        return v->ShellListView1->fileSystemModel()->index(QString::fromStdString(path));
+    };
+    ASSERT_TRUE(QTest::qWaitFor([&] { return model->rowCount(indexOf(m_files.path().string())) == 2; }));
+    const std::pair<QAction*, const char*> styles[] = {
+        {v->Icon1, "Icon"}, {v->SmallIcon1, "Small Icon"}, {v->List1, "List"}, {v->Report1, "Report"}};
+    for (const auto& [action, name] : styles) {
+        SCOPED_TRACE(name);
+        action->trigger();
+        QAbstractItemView* view = v->ShellListView1->currentView();
+        v->ShellListView1->clearSelection();
+        v->ListViewFrames1->setRowCount(0);
+        QRect rect;
+        ASSERT_TRUE(QTest::qWaitFor([&] {
+            rect = view->visualRect(indexOf(first));
+            return rect.isValid() && !rect.isEmpty();
+        }));
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, rect.center());
+        EXPECT_EQ(v->ShellListView1->selectedPath(), first);
+        EXPECT_EQ(v->ListViewFrames1->rowCount(), 4);
+        EXPECT_EQ(v->ImageEnView1->image().width(), 16);
+        EXPECT_EQ(str(v->Frames1->text()), "Frames: 4");
+
+        QTest::keyClick(view, Qt::Key_Down);
+        if (v->ShellListView1->selectedPath() == first) QTest::keyClick(view, Qt::Key_Right);
+        EXPECT_EQ(v->ShellListView1->selectedPath(), second);
+        EXPECT_EQ(v->ListViewFrames1->rowCount(), 1);
+        EXPECT_EQ(v->ImageEnView1->image().width(), 5);
+
+        // A double click: the press and release of the first click, then the second.
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, rect.center());
+        QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, rect.center());
+        EXPECT_EQ(v->ShellListView1->selectedPath(), first);
+        EXPECT_EQ(v->ListViewFrames1->rowCount(), 4);
+        EXPECT_EQ(str(v->panelText(1)), "a_four.ico");
+    }
+    EXPECT_TRUE(m_dialogs.errors.empty());
+}
+
 TEST_F(ViewerTest, ThirtyTwoAndTwentyFourBitFramesTheirColourTextsAndBackgrounds) {
     const std::string path = file("four.ico", fourFrameIcon());
     auto v = viewerOn(path);

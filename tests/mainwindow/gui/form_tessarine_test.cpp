@@ -401,6 +401,47 @@ TEST_F(FormTest, FolderTreeAndFileListAreLinkedBothWays) {
     EXPECT_EQ(form->StartupFolder, System32Folder());
 }
 
+// A click selects in two steps (the current index on press, the selection after it); the
+// folder must follow the click as it follows the arrow keys.
+TEST_F(FormTest, ClickAndArrowKeysInTheFolderTreeChangeFolder) {
+    const std::string start = folder("walk");
+    const std::string first = folder("walk/first");
+    const std::string second = folder("walk/second");
+    startIn(start);
+    auto form = createForm();
+    QTreeView* tree = form->ShellTreeView1;
+    const QModelIndex startIndex = form->ShellTreeView1->fileSystemModel()->index(QString::fromStdString(start));
+    tree->expand(startIndex);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return tree->model()->rowCount(startIndex) == 2; }));
+    const QModelIndex firstIndex = form->ShellTreeView1->fileSystemModel()->index(QString::fromStdString(first));
+    QRect rect;
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        tree->scrollTo(firstIndex);
+        rect = tree->visualRect(firstIndex);
+        return !rect.isEmpty() && tree->viewport()->rect().contains(rect.center());
+    }));
+    QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, rect.center());
+    EXPECT_EQ(form->ShellTreeView1->selectedFolder(), first);
+    EXPECT_EQ(str(form->windowTitle()), "Tessarine Test - " + first);
+    EXPECT_EQ(form->ShellListView1->folder(), first);
+    EXPECT_EQ(form->StartupFolder, first);
+
+    // The tree lists folders in the order the file system gives them.
+    QTest::keyClick(tree, firstIndex.row() == 0 ? Qt::Key_Down : Qt::Key_Up);
+    EXPECT_EQ(form->ShellTreeView1->selectedFolder(), second);
+    EXPECT_EQ(str(form->windowTitle()), "Tessarine Test - " + second);
+    EXPECT_EQ(form->ShellListView1->folder(), second);
+
+    // A double click (press, release, press, release) lands on the folder and stays there.
+    QTest::qWait(QApplication::doubleClickInterval() + 50);  // not a second click of the first
+    tree->scrollTo(firstIndex);
+    rect = tree->visualRect(firstIndex);
+    QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, rect.center());
+    QTest::mouseDClick(tree->viewport(), Qt::LeftButton, {}, rect.center());
+    EXPECT_EQ(form->ShellListView1->folder(), first);
+    EXPECT_EQ(form->panelText(0), shortenPath(QString::fromStdString(first), 150, form->fontMetrics()));
+}
+
 TEST_F(FormTest, ViewStylePopupIsOneRadioGroup) {
     auto form = createForm();
     form->Icon1->trigger();
