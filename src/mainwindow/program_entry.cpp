@@ -20,6 +20,7 @@
 #include "platform/standard_output.h"
 #include "widgets/app_icon.h"
 #include "widgets/dialogs.h"
+#include "widgets/item_geometry_log.h"
 
 namespace tess {
 
@@ -105,6 +106,10 @@ int ProgramEntry(int argc, char** argv) {
         else if (!busy && QApplication::overrideCursor())
             QApplication::restoreOverrideCursor();
     });
+
+    // Programs that click the windows with real input events find the items here.
+    if (const QByteArray log = qgetenv("TESSARINE_ITEM_GEOMETRY"); !log.isEmpty())
+        startItemGeometryLog(QString::fromLocal8Bit(log));
 
     TFormTessarine form(FormContext{&dialogs, title, settingsFile});
     form.setWindowIcon(icon);
