@@ -439,16 +439,15 @@ void TFormTessarine::OpenStartFile(const StartRequest& request) {
     guarded([&] {
         if (!request.message.empty()) m_context.dialogs->showError(this, request.message);
         if (request.kind == StartFileKind::None) return;
-        const std::string folder = parentFolder(request.file);
-        if (!ShellTreeView1->navigateTo(folder))
-            throw Error("Error setting path: \"" + folder + "\"");
-        ShellTreeView1->scrollSelectionToTop();
         if (request.kind == StartFileKind::Image) {
+            const std::string folder = parentFolder(request.file);
+            if (!ShellTreeView1->navigateTo(folder))
+                throw Error("Error setting path: \"" + folder + "\"");
+            ShellTreeView1->scrollSelectionToTop();
             ShowIconViewerAtFile(*m_context.dialogs, this, request.file);
             return;
         }
-        ShellListView1->selectPath(request.file);
-        ShellListView1->currentView()->setFocus();
+        selectInFileList(request.file);
     });
 }
 
@@ -630,13 +629,26 @@ void TFormTessarine::ShellListView1Change() {
     ScanModule(path, ScanSource::FileList);
 }
 
+// The module opened is chosen in the file list at its folder, as if clicked there: the
+// preview and every save command work on the list's selection.
 void TFormTessarine::Open1Click() {
     const std::string path = m_context.dialogs->openFile(this, ModuleOpenFilter());
     if (path.empty() || !fileExists(path)) return;
     clearResourceTree();
     ModuleResources.reset();
     if (!IsModuleFileName(path)) return;
-    ScanModule(path, ScanSource::OpenDialog);
+    selectInFileList(path);
+}
+
+void TFormTessarine::selectInFileList(const std::string& module) {
+    const std::string folder = parentFolder(module);
+    if (!ShellTreeView1->navigateTo(folder)) throw Error("Error setting path: \"" + folder + "\"");
+    ShellTreeView1->scrollSelectionToTop();
+    // Chosen again (it was already selected): scanned again, as the tree was emptied.
+    if (ShellListView1->selectedPath() == module) ShellListView1Change();
+    if (!ShellListView1->selectPath(module))
+        throw Error("\"" + module + "\" cannot be shown in the file list.");
+    ShellListView1->currentView()->setFocus();
 }
 
 void TFormTessarine::clearResourceTree() {

@@ -198,6 +198,8 @@ private:
     void connectEvents();
 
     void ScanModule(const std::string& path, ScanSource source);
+    // Goes to the module's folder and selects it in the file list, which scans it.
+    void selectInFileList(const std::string& module);
     void clearResourceTree();
     void fillTreeWidget();
     const ResourceTreeNode* nodeOf(const QTreeWidgetItem* item) const;

@@ -657,12 +657,14 @@ TEST_F(FormTest, MousePressInTheListRefreshesFileLabels) {
     EXPECT_EQ(str(form->NoIcons1->text()), "Icons: 2");
 }
 
-TEST_F(FormTest, ScanThroughTheOpenDialog) {
+// A module opened through the dialog is chosen in the file list at its folder, so the
+// preview and the save commands work on it as on a module clicked there.
+TEST_F(FormTest, OpenDialogChoosesTheModuleInTheFileListSoEveryCommandWorks) {
     const std::string module = writeModule();
+    const std::string elsewhere = folder("elsewhere");
+    startIn(elsewhere);
     auto form = createForm();
-    form->ShellListView1->clearSelection();
     m_dialogs.openAnswers.push_back(module);
-    const QString panel6 = form->panelText(6);
     form->Open1->trigger();
     ASSERT_EQ(m_dialogs.filters.size(), 1u);
     // The dialog offers exactly the files the command then opens.
@@ -670,27 +672,33 @@ TEST_F(FormTest, ScanThroughTheOpenDialog) {
               "PE module (*.exe;*.dll;*.ocx;*.cpl;*.scr;*.bpl;*.icl)|"
               "*.exe;*.dll;*.ocx;*.cpl;*.scr;*.bpl;*.icl|All Files|*.*");
 
+    EXPECT_EQ(form->ShellTreeView1->selectedFolder(), fs::path(module).parent_path().string());
+    EXPECT_EQ(form->ShellListView1->selectedPath(), module);
+    EXPECT_EQ(str(form->windowTitle()), "Tessarine Test - " + module);
     QTreeWidgetItem* groupIcons = typeNode(*form, "GroupIcon");
     ASSERT_TRUE(groupIcons);
-    EXPECT_EQ(str(groupIcons->child(0)->text(0)), "testmod.dll GroupIcon 1");
-    EXPECT_EQ(str(typeNode(*form, "GroupCursor")->child(0)->text(0)), "testmod.dll GroupCursor 1");
-    EXPECT_EQ(str(typeNode(*form, "Bitmap")->child(0)->text(0)), "testmod.dll Bitmap 1");
-    EXPECT_EQ(str(form->panelText(2)), "Resources: 7");
-    EXPECT_EQ(str(form->panelText(3)), "Images: 7");
-    EXPECT_EQ(str(form->panelText(4)), "GroupIcons: 1");
-    EXPECT_EQ(str(form->panelText(5)), "Icons: 2");
-    EXPECT_EQ(form->panelText(6), panel6);
-    EXPECT_TRUE(form->SaveAs1->isEnabled());
-    EXPECT_TRUE(form->ExtractAll1->isEnabled());
+    EXPECT_EQ(str(groupIcons->child(0)->text(0)), "TestmodDLL GroupIcon Icon 1");
+    EXPECT_EQ(str(form->panelText(1)), "testmod.dll");
+    EXPECT_EQ(str(form->panelText(3)), "Resources: 7");
+    EXPECT_EQ(str(form->panelText(5)), "GroupIcons: 1");
 
-    // Without a selected list item a frame previews nothing, but the group can be saved.
+    // A frame previews, the group can be saved, Save All writes the module's images.
     form->TreeView1->setCurrentItem(groupIcons->child(0)->child(0));
-    EXPECT_TRUE(form->ImageEnView1->image().isEmpty());
+    EXPECT_EQ(form->ImageEnView1->image().width(), 32);
+    EXPECT_EQ(str(form->Colors1->text()), "Colors: RGBA 32 bit");
+    form->TreeView1->setCurrentItem(groupIcons->child(0));
     EXPECT_TRUE(form->SaveSelectedGroupIcon1->isEnabled());
-    EXPECT_EQ(str(form->Colors1->text()), "Colors:");
+    const std::string root = form->DestinationFolder;
+    form->ExtractAll1->click();
+    std::size_t written = 0;
+    for (const auto& entry : fs::recursive_directory_iterator(root)) written += entry.is_regular_file();
+    EXPECT_GT(written, 0u);
 
-    // A cancelled dialog changes nothing; a .mui file, chosen through "All Files", empties
-    // the tree and stops.
+    // Opening the same module again scans it again; a cancelled dialog changes nothing; a
+    // .mui file, chosen through "All Files", empties the tree and stops.
+    m_dialogs.openAnswers.push_back(module);
+    form->Open1->trigger();
+    EXPECT_TRUE(typeNode(*form, "GroupIcon"));
     form->Open1->trigger();
     EXPECT_GT(form->TreeView1->topLevelItemCount(), 0);
     const std::string mui = (fs::path(module).parent_path() / "testmod.mui").string();
@@ -699,7 +707,6 @@ TEST_F(FormTest, ScanThroughTheOpenDialog) {
     form->Open1->trigger();
     EXPECT_EQ(form->TreeView1->topLevelItemCount(), 0);
     EXPECT_FALSE(form->ModuleResources);
-    EXPECT_EQ(str(form->NoResources1->text()), "Resources: 7");
     EXPECT_TRUE(m_dialogs.errors.empty());
 }
 
