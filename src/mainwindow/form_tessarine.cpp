@@ -1,5 +1,6 @@
 #include "mainwindow/form_tessarine.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <map>
 #include <stdexcept>
@@ -44,6 +45,7 @@
 #include "widgets/path_shortening.h"
 #include "widgets/preview_view.h"
 #include "widgets/shell_views.h"
+#include "widgets/status_panels.h"
 #include "widgets/zoom_list.h"
 
 namespace tess {
@@ -166,15 +168,14 @@ void TFormTessarine::createComponents() {
 
     auto* bar = new QStatusBar(this);
     bar->setObjectName(QStringLiteral("StatusBar1"));
+    bar->setSizeGripEnabled(false);
+    m_panelRow = new StatusPanelRow(kPanelWidths, bar);
     for (int i = 0; i < kStatusPanels; ++i) {
-        auto* panel = new QLabel(bar);
+        QLabel* panel = m_panelRow->panel(static_cast<std::size_t>(i));
         panel->setObjectName(QStringLiteral("StatusPanel%1").arg(i));
-        panel->setFixedWidth(kPanelWidths[static_cast<std::size_t>(i)]);
-        panel->setFrameShape(QFrame::Panel);
-        panel->setFrameShadow(QFrame::Sunken);
-        bar->addWidget(panel);
         StatusPanels[static_cast<std::size_t>(i)] = panel;
     }
+    bar->addWidget(m_panelRow, 1);
     setStatusBar(bar);
     applyStates(initialStates());
 }
@@ -276,7 +277,10 @@ QWidget* TFormTessarine::createDetailPanel() {
     QFont bold = Label1->font();
     bold.setBold(true);
     Label1->setFont(bold);
-    label(Filename1, "Filename1", "Filename:");
+    // A long path keeps its beginning and its file name, shortened in the middle.
+    Filename1 = new ElidedLabel(QStringLiteral("Filename:"), panel);
+    Filename1->setObjectName(QStringLiteral("Filename1"));
+    layout->addWidget(Filename1);
     label(FileSize1, "FileSize1", "FileSize:");
     label(NoResources1, "NoResources1", "Resources:");
     label(NoImages1, "NoImages1", "Images:");
@@ -492,6 +496,18 @@ void TFormTessarine::showEvent(QShowEvent* event) {
     FormShow();
 }
 
+// Without a stored width the window opens wide enough for every status panel (their
+// widths are fixed, so 1079 pixels leave the last ones hidden) when the screen allows,
+// and never narrower than the described 1079 pixels.
+int TFormTessarine::openingWidth() const {
+    const QMargins bar = statusBar()->contentsMargins();
+    const int panels = m_panelRow->sizeHint().width() + bar.left() + bar.right() + 8;
+    int width = panels;
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        width = std::min(width, screen->availableGeometry().width());
+    return std::max(width, 1079);
+}
+
 void TFormTessarine::centreOnScreen() {
     const QScreen* screen = QGuiApplication::primaryScreen();
     if (!screen) return;
@@ -536,7 +552,7 @@ void TFormTessarine::LoadSettings(const std::string& fileName) {
     const IniFile ini(fileName);
     const int left = ini.readInteger(kFormMain, "Left", 0);
     const int top = ini.readInteger(kFormMain, "Top", 0);
-    const int width = ini.readInteger(kFormMain, "Width", 1079);
+    const int width = ini.readInteger(kFormMain, "Width", openingWidth());
     const int height = ini.readInteger(kFormMain, "Height", 654);
     move(left, top);
     resize(width, height);

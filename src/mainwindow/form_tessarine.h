@@ -38,6 +38,7 @@ class ResourceTree;
 struct ResourceTreeNode;
 class ShellListView;
 class ShellTreeView;
+class StatusPanelRow;
 class TIEModuleResources;
 enum class ExtractionKind;
 
@@ -210,6 +211,7 @@ private:
     void setPanel(int index, const std::string& text);
     void setCaptionPath(const std::string& path);
     void centreOnScreen();
+    int openingWidth() const;
     void refreshDestinationPanel();
     int findDestination(const std::string& folder) const;
     std::string selectedDestination() const;
@@ -221,6 +223,7 @@ private:
     void endBatch();
 
     FormContext m_context;
+    StatusPanelRow* m_panelRow = nullptr;
     // The model behind TreeView1; its bookmarks belong to ModuleResources.
     std::unique_ptr<ResourceTree> m_tree;
     bool m_shown = false;

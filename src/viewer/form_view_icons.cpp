@@ -18,6 +18,7 @@
 #include <QTableWidget>
 #include <QTimer>
 #include <QToolButton>
+#include <algorithm>
 #include <stdexcept>
 
 #include "extraction/detail_texts.h"
@@ -33,6 +34,7 @@
 #include "widgets/path_shortening.h"
 #include "widgets/preview_view.h"
 #include "widgets/shell_views.h"
+#include "widgets/status_panels.h"
 #include "widgets/zoom_list.h"
 
 namespace tess {
@@ -161,17 +163,13 @@ void TFormViewIcons::createComponents() {
     StatusBar1->setObjectName(QStringLiteral("StatusBar1"));
     auto* barLayout = new QHBoxLayout(StatusBar1);
     barLayout->setContentsMargins(2, 2, 2, 2);
-    barLayout->setSpacing(2);
+    m_panelRow = new StatusPanelRow(kPanelWidths, StatusBar1);
     for (int i = 0; i < kStatusPanels; ++i) {
-        auto* panel = new QLabel(StatusBar1);
+        QLabel* panel = m_panelRow->panel(static_cast<std::size_t>(i));
         panel->setObjectName(QStringLiteral("StatusPanel%1").arg(i));
-        panel->setFixedWidth(kPanelWidths[static_cast<std::size_t>(i)]);
-        panel->setFrameShape(QFrame::Panel);
-        panel->setFrameShadow(QFrame::Sunken);
-        barLayout->addWidget(panel);
         StatusPanels[static_cast<std::size_t>(i)] = panel;
     }
-    barLayout->addStretch(1);
+    barLayout->addWidget(m_panelRow, 1);
     layout->addWidget(StatusBar1);
 
     PopupMenuShellListView1 = new QMenu(this);
@@ -306,7 +304,7 @@ void TFormViewIcons::FormCreate() {
         SettingsFileName = viewerSettingsFile();
         if (!folderExists(folder) && !createFolders(folder))
             throw Error("Cannot create folder \"" + folder + "\".");
-        const ViewerSettings settings = readViewerSettings(SettingsFileName);
+        const ViewerSettings settings = readViewerSettings(SettingsFileName, openingWidth());
         move(settings.left, settings.top);
         resize(settings.width, settings.height);
         // A state outside 0..2 is taken as normal.
@@ -328,6 +326,16 @@ void TFormViewIcons::FormCreate() {
             view->setPalette(p);
         }
     });
+}
+
+// Without a stored width the window opens wide enough for every status panel when the
+// screen allows, and never narrower than the described 940 pixels.
+int TFormViewIcons::openingWidth() const {
+    const int panels = m_panelRow->sizeHint().width() + 4 + 8;
+    int width = panels;
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        width = std::min(width, screen->availableGeometry().width());
+    return std::max(width, ViewerSettings{}.width);
 }
 
 void TFormViewIcons::placeOnShow() {

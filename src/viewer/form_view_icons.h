@@ -31,6 +31,7 @@ class Dialogs;
 class PreviewView;
 class ShellListView;
 class ShellTreeView;
+class StatusPanelRow;
 
 class TFormViewIcons : public QDialog {
     Q_OBJECT
@@ -122,8 +123,10 @@ class TFormViewIcons : public QDialog {
     void setViewStyle(int style);
     void setPanel(int index, const QString& text);
     void placeOnShow();
+    int openingWidth() const;
 
     Dialogs& m_dialogs;
+    StatusPanelRow* m_panelRow = nullptr;
     // The file whose frames the frame list holds. Rows and the step buttons refer to it,
     // also while the file list has a folder selected (the list then still shows this
     // file's rows).

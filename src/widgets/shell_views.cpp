@@ -17,6 +17,9 @@ ShellTreeView::ShellTreeView(QWidget* parent) : QTreeView(parent) {
     setRootIndex(m_model.index(QStringLiteral("/")).parent());
     for (int c = 1; c < m_model.columnCount(); ++c) hideColumn(c);
     setHeaderHidden(true);
+    // Deep or long folder names scroll sideways instead of being cut short.
+    header()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
+    header()->setStretchLastSection(false);
     setUniformRowHeights(true);
     setSelectionMode(QAbstractItemView::SingleSelection);
     // The folder follows the selection, not the current index: a mouse press moves the
@@ -105,6 +108,9 @@ ShellListView::ShellListView(QWidget* parent)
     m_report->setEditTriggers(QAbstractItemView::EditKeyPressed);
     m_report->header()->setSectionsMovable(false);
     m_report->setColumnWidth(0, 160);
+    // Sizes read whole, units included.
+    m_report->setColumnWidth(
+        1, m_report->fontMetrics().horizontalAdvance(QStringLiteral("1,023.99 MiB")) + 12);
 
     m_icons->setModel(&m_model);
     m_icons->setSelectionModel(m_report->selectionModel());

@@ -152,7 +152,10 @@ TEST_F(ViewerTest, FirstOpenWithoutSettingsUsesDefaultsAndWritesThemBack) {
     const std::string desktop = (m_home.path() / "Desktop").string();
     {
         auto v = openViewer();
-        EXPECT_EQ(v->size(), QSize(940, 475));
+        // At least the described 940 pixels, and wide enough for the status panels when
+        // the screen allows.
+        EXPECT_EQ(v->height(), 475);
+        EXPECT_GE(v->width(), 940);
         EXPECT_EQ(v->minimumSize(), QSize(852, 299));
         EXPECT_FALSE(v->isMaximized());
         EXPECT_EQ(v->ShellTreeView1->selectedFolder(), desktop);
@@ -185,11 +188,47 @@ TEST_F(ViewerTest, FirstOpenWithoutSettingsUsesDefaultsAndWritesThemBack) {
         EXPECT_FALSE(v->isVisible());
     }
     const IniFile ini(iniPath());
-    EXPECT_EQ(ini.readInteger("ViewIcons", "Width", 0), 940);
+    EXPECT_GE(ini.readInteger("ViewIcons", "Width", 0), 940);
     EXPECT_EQ(ini.readInteger("ViewIcons", "Height", 0), 475);
     EXPECT_EQ(ini.readInteger("ViewIcons", "State", -1), 0);
     EXPECT_EQ(ini.readString("ViewIcons", "StartupFolder", ""), desktop);
     EXPECT_TRUE(m_dialogs.errors.empty());
+}
+
+// The panels keep their widths and never run into each other or past the window; a
+// size text longer than its panel is shortened in the middle, not cut at its end.
+TEST_F(ViewerTest, StatusPanelsKeepTheirWidthsAndNeverOverlap) {
+    auto v = openViewer();
+    for (const int width : {852, 940, 1000}) {
+        SCOPED_TRACE(width);
+        v->resize(width, 475);
+        QApplication::processEvents();
+        int right = -1;
+        int shown = 0;
+        for (int i = 0; i < TFormViewIcons::kStatusPanels; ++i) {
+            const QLabel* panel = v->StatusPanels[static_cast<std::size_t>(i)];
+            EXPECT_EQ(panel->width(), TFormViewIcons::kPanelWidths[static_cast<std::size_t>(i)]);
+            if (!panel->isVisible()) continue;
+            ++shown;
+            const QRect r(panel->mapTo(v.get(), QPoint(0, 0)), panel->size());
+            EXPECT_TRUE(v->rect().contains(r)) << i;
+            EXPECT_GT(r.left(), right) << i;
+            right = r.right();
+        }
+        EXPECT_GE(shown, width >= 1000 ? TFormViewIcons::kStatusPanels : 5);
+    }
+    // "1,280 pixels x 1,280 pixels" is wider than panel 2: both of its ends stay on show.
+    QLabel* panel = v->StatusPanels[2];
+    panel->setText(QStringLiteral("1,280 pixels x 1,280 pixels"));
+    QApplication::processEvents();
+    EXPECT_EQ(panel->text(), QStringLiteral("1,280 pixels x 1,280 pixels"));
+    const QImage shot = panel->grab().toImage();
+    const QColor background = shot.pixelColor(shot.width() - 3, 2);
+    int lastInk = 0;
+    for (int x = 0; x < shot.width() - 2; ++x)
+        for (int y = 2; y < shot.height() - 2; ++y)
+            if (shot.pixelColor(x, y) != background) lastInk = std::max(lastInk, x);
+    EXPECT_LT(lastInk, shot.width() - 2);
 }
 
 TEST_F(ViewerTest, SettingsRoundTripKeepsPlaceFolderAndMaximisedState) {
@@ -548,7 +587,7 @@ TEST_F(OpenedByMainWindowTest, ViewOpensAtTheGroupIconFolderThatSaveAllWrote) {
         EXPECT_EQ(str(viewer->windowTitle()), "View Icons- " + groupFolder);
         EXPECT_EQ(viewer->ShellListView1->folder(), groupFolder);
         // Without settings it is centred on the main window.
-        EXPECT_EQ(viewer->size(), QSize(940, 475));
+        EXPECT_GE(viewer->width(), 940);
         const QPoint offset = viewer->frameGeometry().center() - form->frameGeometry().center();
         EXPECT_LE(offset.manhattanLength(), 4) << offset.x() << "," << offset.y();
         EXPECT_TRUE(viewer->ShellListView1->selectPath(icon));

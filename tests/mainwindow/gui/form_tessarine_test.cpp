@@ -154,7 +154,13 @@ TEST_F(FormTest, FirstStartUsesDefaultsAndCreatesTheDefaultRoot) {
     ASSERT_FALSE(fs::exists(defaultRoot));
     {
         auto form = createForm();
-        EXPECT_EQ(form->size(), QSize(1079, 654));
+        // Wide enough for every status panel, within the screen, never below 1079.
+        const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
+        int panels = 0;
+        for (const int w : TFormTessarine::kPanelWidths) panels += w + 2;
+        EXPECT_EQ(form->height(), 654);
+        EXPECT_GE(form->width(), 1079);
+        EXPECT_GE(form->width(), std::min(panels, available.width()));
         const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
         const QRect frame = form->frameGeometry();
         // Centred before the platform adds its frame, so to within the frame's margins.
@@ -187,13 +193,47 @@ TEST_F(FormTest, FirstStartUsesDefaultsAndCreatesTheDefaultRoot) {
         EXPECT_TRUE(m_dialogs.errors.empty());
     }
     const IniFile ini(iniPath());
-    EXPECT_EQ(ini.readInteger("Form Main", "Width", -1), 1079);
+    EXPECT_GE(ini.readInteger("Form Main", "Width", -1), 1079);
     EXPECT_EQ(ini.readInteger("Form Main", "Height", -1), 654);
     EXPECT_EQ(ini.readInteger("Form Main", "State", -1), 0);
     EXPECT_EQ(ini.readInteger("Form Main", "DestinationFolderCount", -1), 1);
     EXPECT_EQ(ini.readString("Form Main", "DestinationFolder", "?"), defaultRoot);
     EXPECT_EQ(ini.readString("Form Main", "StartupFolder", "?"), System32Folder());
     EXPECT_EQ(ini.readString("DestinationFolders", "0", "?"), defaultRoot);
+}
+
+// Status panels keep their widths; a panel is either shown whole inside the window,
+// apart from its neighbours, or hidden; a window as wide as the panels shows them all.
+TEST_F(FormTest, StatusPanelsKeepTheirWidthsLieInsideTheWindowAndNeverOverlap) {
+    auto form = createForm();
+    const auto check = [&](int width) {
+        SCOPED_TRACE(width);
+        form->resize(width, 654);
+        QApplication::processEvents();
+        int shown = 0;
+        int right = -1;
+        for (int i = 0; i < TFormTessarine::kStatusPanels; ++i) {
+            const QLabel* panel = form->StatusPanels[static_cast<std::size_t>(i)];
+            EXPECT_EQ(panel->width(), TFormTessarine::kPanelWidths[static_cast<std::size_t>(i)]) << i;
+            if (!panel->isVisible()) continue;
+            ++shown;
+            const QRect r(panel->mapTo(form.get(), QPoint(0, 0)), panel->size());
+            EXPECT_TRUE(form->rect().contains(r)) << i;
+            EXPECT_GT(r.left(), right) << i;
+            right = r.right();
+        }
+        return shown;
+    };
+    EXPECT_GE(check(1079), 8);
+    int all = 0;
+    for (const int w : TFormTessarine::kPanelWidths) all += w + 2;
+    EXPECT_EQ(check(all + 40), TFormTessarine::kStatusPanels);
+
+    // A long path in the file label does not widen the detail panel.
+    const int before = form->Panel2->width();
+    form->Filename1->setText(QString("Filename: /") + QString("very long folder name/").repeated(20));
+    QApplication::processEvents();
+    EXPECT_EQ(form->Panel2->width(), before);
 }
 
 TEST_F(FormTest, ComponentsCarryTheirCaptionsHintsAndStartStates) {
