@@ -26,7 +26,14 @@ QRect screenRect(const QAbstractItemView& view, const QModelIndex& index) {
     return QRect(view.viewport()->mapToGlobal(local.topLeft()), local.size());
 }
 
-void writeItems(QTextStream& out, const QAbstractItemView& view, const QFileSystemModel& model) {
+// Items of a file-system model go by their full path, others by their text.
+QString itemName(const QAbstractItemModel& model, const QModelIndex& index) {
+    if (const auto* files = qobject_cast<const QFileSystemModel*>(&model))
+        return files->filePath(index);
+    return index.data(Qt::DisplayRole).toString();
+}
+
+void writeItems(QTextStream& out, const QAbstractItemView& view, const QAbstractItemModel& model) {
     // The file list's inner views have no names of their own: they go by the list's.
     const QWidget* named = &view;
     if (view.objectName().isEmpty() && view.parentWidget()) named = view.parentWidget();
@@ -34,7 +41,7 @@ void writeItems(QTextStream& out, const QAbstractItemView& view, const QFileSyst
         QStringLiteral("item\t%1\t%2\t").arg(view.window()->objectName(), named->objectName());
     const auto line = [&](const QModelIndex& index) {
         const QRect r = screenRect(view, index);
-        if (!r.isEmpty()) out << prefix << model.filePath(index) << '\t' << rectText(r) << '\n';
+        if (!r.isEmpty()) out << prefix << itemName(model, index) << '\t' << rectText(r) << '\n';
     };
     if (const auto* tree = qobject_cast<const QTreeView*>(&view)) {
         // Only the rows in view: walk down from the top one.
@@ -65,8 +72,7 @@ void writeLog(const QString& fileName) {
                 << rectText(r) << '\n';
         }
         for (const QAbstractItemView* view : window->findChildren<QAbstractItemView*>()) {
-            const auto* model = qobject_cast<const QFileSystemModel*>(view->model());
-            if (model && view->isVisible()) writeItems(out, *view, *model);
+            if (view->model() && view->isVisible()) writeItems(out, *view, *view->model());
         }
     }
     out.flush();
