@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QBoxLayout>
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QEvent>
 #include <QFrame>
 #include <QHeaderView>
@@ -25,6 +26,8 @@
 #include "iconfile/icon_codec.h"
 #include "imaging/file_io.h"
 #include "imaging/format_codes.h"
+#include "imaging/image.h"
+#include "imaging/image_io.h"
 #include "platform/error.h"
 #include "platform/file_queries.h"
 #include "platform/paths.h"
@@ -68,6 +71,8 @@ TFormViewIcons::TFormViewIcons(Dialogs& dialogs, QWidget* owner)
     setObjectName(QStringLiteral("FormViewIcons"));
     createComponents();
     connectEvents();
+    m_rowTimer.setInterval(0);
+    connect(&m_rowTimer, &QTimer::timeout, this, [this] { guarded([this] { listNextRows(); }); });
     FormCreate();
 }
 
@@ -491,6 +496,8 @@ void TFormViewIcons::ShellListView1Change() {
         const QSignalBlocker quiet(ListViewFrames1->selectionModel());
         ListViewFrames1->setRowCount(0);
     }
+    m_rowTimer.stop();
+    m_rowsListed = 0;
     m_listedFile.clear();
     m_listedBytes = readFileBytes(path);
     m_listedFile = path;
@@ -509,11 +516,16 @@ void TFormViewIcons::ShellListView1Change() {
         ListViewFrames1->setCurrentCell(0, 0);
     };
     FrameTexts texts;
-    for (int k = 0; k < n; ++k) {
-        texts = showFrame(path, k, kChosenSquare);
+    // The first frame is shown and listed at once; the other rows follow in small steps
+    // from the event loop (listNextRows), so a file of many frames, or of frames that
+    // are slow to decode, never holds the window before its first frame is on show.
+    if (n >= 1) {
+        texts = showFrame(path, 0, kChosenSquare);
         setWindowTitle(qs(viewerFileCaption(path, n)));
         showFrameTexts(texts);
-        addRow(k, texts);
+        addRow(0, texts);
+        m_rowsListed = 1;
+        if (n > 1) m_rowTimer.start();
     }
     if (n == 0) {
         // A file of no counted frames (a bitmap named .ico, an unknown kind) is loaded
@@ -522,10 +534,6 @@ void TFormViewIcons::ShellListView1Change() {
         setWindowTitle(qs(viewerFileCaption(path, n)));
         showFrameTexts(texts);
         addRow(0, texts);
-    }
-    if (n >= 2) {
-        texts = showFrame(path, 0, kChosenSquare);
-        showFrameTexts(texts);
     }
     CurrentFrameIndex = 0;
     Frames1->setText(qs(framesLabelText(n)));
@@ -536,6 +544,29 @@ void TFormViewIcons::ShellListView1Change() {
     setPanel(1, shortenPath(qs(fileNamePart(path)), 225, fontMetrics()));
     setPanel(2, qs(texts.sizeText));
     setPanel(3, qs(texts.colorText));
+}
+
+// Adds the next rows of the listed file's frames, decoding each frame away from the
+// view, for about 20 ms per call; the timer calls again until every row is there.
+void TFormViewIcons::listNextRows() {
+    QElapsedTimer clock;
+    clock.start();
+    while (m_rowsListed < m_listedFrames && clock.elapsed() < 20) {
+        Image image;
+        TIOParamsVals params;
+        params.imageIndex = m_rowsListed;
+        const LoadResult result = loadFromFileBytes(m_listedFile, m_listedBytes, image, params);
+        const FrameTexts texts = result == LoadResult::Loaded
+                                     ? frameTexts(image.width(), image.height(), params.colorDepth())
+                                     : FrameTexts{failedLoadText(result), failedLoadText(result), ""};
+        const int row = ListViewFrames1->rowCount();
+        ListViewFrames1->insertRow(row);
+        const QString cells[] = {qs(frameNumberText(m_rowsListed)), qs(texts.dimensionsText),
+                                 qs(texts.colorText)};
+        for (int c = 0; c < 3; ++c) ListViewFrames1->setItem(row, c, new QTableWidgetItem(cells[c]));
+        ++m_rowsListed;
+    }
+    if (m_rowsListed >= m_listedFrames) m_rowTimer.stop();
 }
 
 void TFormViewIcons::ListViewFrames1SelectItem(int row) {

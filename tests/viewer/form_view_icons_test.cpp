@@ -132,9 +132,14 @@ class ViewerTest : public ::testing::Test {
         auto viewer = openViewer();
         EXPECT_TRUE(viewer->openAtFolder(fs::path(path).parent_path().string()));
         EXPECT_TRUE(viewer->ShellListView1->selectPath(path));
+        EXPECT_TRUE(listed(*viewer));
         return viewer;
     }
 
+    // Waits until every frame of the chosen file has its row.
+    static bool listed(const TFormViewIcons& v) {
+        return QTest::qWaitFor([&] { return v.framesListed(); }, 10000);
+    }
     static int selectedRow(const TFormViewIcons& v) {
         const auto rows = v.ListViewFrames1->selectionModel()->selectedRows();
         return rows.isEmpty() ? -1 : rows.front().row();
@@ -352,6 +357,7 @@ TEST_F(ViewerTest, EveryViewStyleListsTheFramesOfAFileChosenByMouseOrKeys) {
         }));
         QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, rect.center());
         EXPECT_EQ(v->ShellListView1->selectedPath(), first);
+        EXPECT_TRUE(listed(*v));
         EXPECT_EQ(v->ListViewFrames1->rowCount(), 4);
         EXPECT_EQ(v->ImageEnView1->image().width(), 16);
         EXPECT_EQ(str(v->Frames1->text()), "Frames: 4");
@@ -366,10 +372,34 @@ TEST_F(ViewerTest, EveryViewStyleListsTheFramesOfAFileChosenByMouseOrKeys) {
         QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, rect.center());
         QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, rect.center());
         EXPECT_EQ(v->ShellListView1->selectedPath(), first);
+        EXPECT_TRUE(listed(*v));
         EXPECT_EQ(v->ListViewFrames1->rowCount(), 4);
         EXPECT_EQ(str(v->panelText(1)), "a_four.ico");
     }
     EXPECT_TRUE(m_dialogs.errors.empty());
+}
+
+// A file of many large frames: the first frame is on show and listed as soon as the file
+// is chosen, before the other frames are decoded; their rows follow from the event loop.
+TEST_F(ViewerTest, FirstFrameShowsBeforeTheOtherFramesAreDecoded) {
+    constexpr int kFrames = 300;
+    std::vector<test::IconFileFrame> frames;
+    for (int k = 0; k < kFrames; ++k)
+        frames.push_back({256, 256, 32, 0, 0, test::dibIconImage(256, 256, 32, 0xFF000000u + static_cast<std::uint32_t>(k))});
+    const std::string path = file("many.ico", test::icoFile(frames));
+    auto v = openViewer();
+    ASSERT_TRUE(v->openAtFolder(m_files.path().string()));
+    ASSERT_TRUE(v->ShellListView1->selectPath(path));
+    EXPECT_EQ(v->ImageEnView1->image().width(), 256);
+    EXPECT_EQ(str(v->Frames1->text()), "Frames: 300");
+    EXPECT_EQ(str(v->Frame1->text()), "Frame: 1");
+    EXPECT_LT(v->ListViewFrames1->rowCount(), kFrames);
+    EXPECT_GE(v->ListViewFrames1->rowCount(), 1);
+    ASSERT_TRUE(listed(*v));
+    ASSERT_EQ(v->ListViewFrames1->rowCount(), kFrames);
+    EXPECT_EQ(str(v->ListViewFrames1->item(kFrames - 1, 0)->text()), "300");
+    EXPECT_EQ(str(v->ListViewFrames1->item(kFrames - 1, 1)->text()), "256 x 256");
+    EXPECT_EQ(selectedRow(*v), 0);
 }
 
 TEST_F(ViewerTest, ThirtyTwoAndTwentyFourBitFramesTheirColourTextsAndBackgrounds) {
@@ -466,6 +496,7 @@ TEST_F(ViewerTest, UnreadableFilesAreReportedAndTheViewerStaysUsable) {
     const std::string sub = folder("sub");
     ASSERT_TRUE(v->ShellListView1->selectPath(sub));
     ASSERT_TRUE(v->ShellListView1->selectPath(icon));
+    ASSERT_TRUE(listed(*v));
     EXPECT_EQ(v->ListViewFrames1->rowCount(), 4);
     EXPECT_EQ(str(v->Frames1->text()), "Frames: 4");
     ASSERT_TRUE(v->ShellListView1->selectPath(sub));
@@ -591,6 +622,7 @@ TEST_F(OpenedByMainWindowTest, ViewOpensAtTheGroupIconFolderThatSaveAllWrote) {
         const QPoint offset = viewer->frameGeometry().center() - form->frameGeometry().center();
         EXPECT_LE(offset.manhattanLength(), 4) << offset.x() << "," << offset.y();
         EXPECT_TRUE(viewer->ShellListView1->selectPath(icon));
+        EXPECT_TRUE(listed(*viewer));
         EXPECT_EQ(viewer->ListViewFrames1->rowCount(), 3);
         EXPECT_EQ(str(viewer->Frames1->text()), "Frames: 3");
         viewer->Ok1->click();
@@ -640,6 +672,7 @@ TEST_F(OpenedByMainWindowTest, IconFileOnTheCommandLineOpensTheViewerAtIt) {
             QTest::qWait(10);
         EXPECT_EQ(viewer->ShellTreeView1->selectedFolder(), m_files.path().string());
         EXPECT_EQ(viewer->ShellListView1->selectedPath(), icon);
+        EXPECT_TRUE(listed(*viewer));
         EXPECT_EQ(viewer->ListViewFrames1->rowCount(), 4);
         EXPECT_EQ(str(viewer->Frames1->text()), "Frames: 4");
         EXPECT_EQ(viewer->ImageEnView1->image().width(), 16);
