@@ -6,6 +6,7 @@
 #include <QMouseEvent>
 
 #include "platform/paths.h"
+#include "widgets/picture_delegate.h"
 
 namespace tess {
 
@@ -120,6 +121,10 @@ ShellListView::ShellListView(QWidget* parent)
     // Names too long for their cell keep their beginning and their end (where extracted
     // files differ: "Shell3…n_97.ico").
     m_icons->setTextElideMode(Qt::ElideMiddle);
+    // A name wraps onto a second line before it is shortened.
+    m_icons->setWordWrap(true);
+    // Picture files show their own picture.
+    m_icons->setItemDelegate(new PictureItemDelegate(m_icons));
 
     addWidget(m_report);
     addWidget(m_icons);
@@ -196,7 +201,7 @@ void ShellListView::setViewStyle(ViewStyle style) {
         m_icons->setFlow(QListView::LeftToRight);
         m_icons->setWrapping(true);
         m_icons->setIconSize(QSize(32, 32));
-        m_icons->setGridSize(QSize(116, 64));
+        m_icons->setGridSize(QSize(116, 76));
         break;
     case ViewStyle::SmallIcon:
         m_icons->setViewMode(QListView::ListMode);

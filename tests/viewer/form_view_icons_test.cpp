@@ -12,6 +12,7 @@
 #include <QElapsedTimer>
 #include <QHeaderView>
 #include <QLabel>
+#include <QListView>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTest>
@@ -377,6 +378,36 @@ TEST_F(ViewerTest, EveryViewStyleListsTheFramesOfAFileChosenByMouseOrKeys) {
         EXPECT_EQ(str(v->panelText(1)), "a_four.ico");
     }
     EXPECT_TRUE(m_dialogs.errors.empty());
+}
+
+// The icon view draws each icon file as its own picture: the frame that best fits the
+// view's 32-pixel cells (here the opaque blue 32 x 32 one, not the red 16 x 16 or the
+// green 48 x 48), decoded apart from the event loop.
+TEST_F(ViewerTest, IconViewShowsEachIconFileAsItsOwnPicture) {
+    const std::string path = file("blue.ico", test::icoFile({
+        {16, 16, 32, 0, 0, test::dibIconImage(16, 16, 32, 0xFFFF0000)},
+        {32, 32, 32, 0, 0, test::dibIconImage(32, 32, 32, 0xFF0000FF)},
+        {48, 48, 32, 0, 0, test::dibIconImage(48, 48, 32, 0xFF00FF00)},
+    }));
+    writeIni("[ViewIcons]\nStartupFolder=" + m_files.path().string() + "\n");
+    auto v = openViewer();
+    ASSERT_EQ(v->ShellListView1->viewStyle(), ViewStyle::Icon);
+    QListView* view = v->ShellListView1->iconView();
+    const QModelIndex index =
+        v->ShellListView1->fileSystemModel()->index(QString::fromStdString(path));
+    const auto bluePixels = [&] {
+        const QRect cell = view->visualRect(index);
+        if (cell.isEmpty()) return 0;
+        const QImage shot = view->viewport()->grab(cell).toImage();
+        int blue = 0;
+        for (int y = 0; y < shot.height(); ++y)
+            for (int x = 0; x < shot.width(); ++x)
+                blue += shot.pixelColor(x, y) == QColor(0, 0, 255);
+        return blue;
+    };
+    ASSERT_TRUE(QTest::qWaitFor([&] { return bluePixels() >= 32 * 32; }, 10000)) << bluePixels();
+    // The name is not shortened when its cell has room for it.
+    EXPECT_GE(view->visualRect(index).width(), view->fontMetrics().horizontalAdvance("blue.ico"));
 }
 
 // A file of many large frames: the first frame is on show and listed as soon as the file
