@@ -108,7 +108,8 @@ ShellListView::ShellListView(QWidget* parent)
     m_report->setSelectionMode(QAbstractItemView::SingleSelection);
     m_report->setEditTriggers(QAbstractItemView::EditKeyPressed);
     m_report->header()->setSectionsMovable(false);
-    m_report->setColumnWidth(0, 160);
+    // Name and Size both fit the list's 250 pixels beside its scroll bar.
+    m_report->setColumnWidth(0, 135);
     // Sizes read whole, units included.
     m_report->setColumnWidth(
         1, m_report->fontMetrics().horizontalAdvance(QStringLiteral("1,023.99 MiB")) + 12);
