@@ -1,9 +1,5 @@
 #include "widgets/picture_delegate.h"
 
-#include <algorithm>
-#include <cstdint>
-#include <vector>
-
 #include <QAbstractItemView>
 #include <QDateTime>
 #include <QFileInfo>
@@ -11,6 +7,9 @@
 #include <QIcon>
 #include <QPixmap>
 #include <QStyle>
+#include <algorithm>
+#include <cstdint>
+#include <vector>
 
 #include "iconfile/icon_codec.h"
 #include "imaging/file_io.h"
@@ -84,7 +83,8 @@ QImage filePicture(const std::string& path, int size) {
             params.imageIndex = bestFrame(bytes, size);
         if (loadFromFileBytes(path, bytes, image, params) != LoadResult::Loaded) return {};
         const QImage picture = toQImage(image, kPictureLimits);
-        if (picture.isNull() || (picture.width() <= size && picture.height() <= size)) return picture;
+        if (picture.isNull() || (picture.width() <= size && picture.height() <= size))
+            return picture;
         return picture.scaled(size, size, Qt::KeepAspectRatio, Qt::SmoothTransformation);
     } catch (...) {
         return {};  // unreadable: the file-type icon stays
@@ -112,7 +112,8 @@ void PictureItemDelegate::initStyleOption(QStyleOptionViewItem* option,
     // so every item keeps the room of its picture.
     if (option->icon.isNull()) {
         const QStyle* style = m_view->style();
-        option->icon = style->standardIcon(model->isDir(index) ? QStyle::SP_DirIcon : QStyle::SP_FileIcon);
+        option->icon =
+            style->standardIcon(model->isDir(index) ? QStyle::SP_DirIcon : QStyle::SP_FileIcon);
         option->features |= QStyleOptionViewItem::HasDecoration;
     }
     // The view's icon size, also where the view passes none.

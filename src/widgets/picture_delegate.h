@@ -10,7 +10,6 @@
 #include <QSet>
 #include <QStyledItemDelegate>
 #include <QThreadPool>
-
 #include <string>
 
 namespace tess {
@@ -23,14 +22,14 @@ inline constexpr qint64 kMaxPictureFileBytes = 16 << 20;
 
 class PictureItemDelegate : public QStyledItemDelegate {
     Q_OBJECT
-public:
+  public:
     explicit PictureItemDelegate(QAbstractItemView* view);
     ~PictureItemDelegate() override;
 
-protected:
+  protected:
     void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override;
 
-private:
+  private:
     void request(const QString& key, const QString& path, int size) const;
 
     QAbstractItemView* m_view;

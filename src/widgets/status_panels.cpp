@@ -1,10 +1,9 @@
 #include "widgets/status_panels.h"
 
-#include <algorithm>
-
 #include <QPainter>
 #include <QResizeEvent>
 #include <QStyle>
+#include <algorithm>
 
 namespace tess {
 
@@ -48,7 +47,9 @@ QSize StatusPanelRow::sizeHint() const {
     return QSize(width, height);
 }
 
-QSize StatusPanelRow::minimumSizeHint() const { return QSize(0, sizeHint().height()); }
+QSize StatusPanelRow::minimumSizeHint() const {
+    return QSize(0, sizeHint().height());
+}
 
 void StatusPanelRow::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);

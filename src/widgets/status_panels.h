@@ -1,12 +1,12 @@
 // A status bar's row of fixed-width panels. Each panel keeps its width; a text too long
-// for it is shortened in the middle (its beginning and end stay readable); a panel that does not fit whole in the row is hidden
-// rather than drawn over its neighbour or cut at the window's edge.
+// for it is shortened in the middle (its beginning and end stay readable); a panel that
+// does not fit whole in the row is hidden rather than drawn over its neighbour or cut at
+// the window's edge.
 #pragma once
 
+#include <QLabel>
 #include <span>
 #include <vector>
-
-#include <QLabel>
 
 namespace tess {
 
@@ -14,18 +14,18 @@ namespace tess {
 // text given stays the label's text(); only the drawing is shortened.
 class ElidedLabel : public QLabel {
     Q_OBJECT
-public:
+  public:
     using QLabel::QLabel;
 
     QSize minimumSizeHint() const override;
 
-protected:
+  protected:
     void paintEvent(QPaintEvent* event) override;
 };
 
 class StatusPanelRow : public QWidget {
     Q_OBJECT
-public:
+  public:
     // One panel per width, left to right, `spacing` pixels apart.
     StatusPanelRow(std::span<const int> widths, QWidget* parent = nullptr, int spacing = 2);
 
@@ -36,10 +36,10 @@ public:
     // Any width: the panels that do not fit are hidden.
     QSize minimumSizeHint() const override;
 
-protected:
+  protected:
     void resizeEvent(QResizeEvent* event) override;
 
-private:
+  private:
     void place();
 
     std::vector<QLabel*> m_panels;
