@@ -17,8 +17,9 @@ x11_start_display() {
 }
 
 # Starts the program in the background with its log at $X11_LOG; any arguments go to it.
+# It runs on the X display even where the tests' environment asks for the offscreen one.
 x11_start_program() {
-  TESSARINE_ITEM_GEOMETRY="$X11_LOG" "$@" >"$X11_WORK/program.out" 2>&1 &
+  QT_QPA_PLATFORM=xcb TESSARINE_ITEM_GEOMETRY="$X11_LOG" "$@" >"$X11_WORK/program.out" 2>&1 &
   X11_PROGRAM_PID=$!
 }
 
