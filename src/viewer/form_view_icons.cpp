@@ -546,14 +546,16 @@ void TFormViewIcons::ShellListView1Change() {
     setPanel(3, qs(texts.colorText));
 }
 
-// Adds the next rows of the listed file's frames, decoding each frame away from the
-// view, for about 20 ms per call; the timer calls again until every row is there.
+// Adds the next rows of the listed file's frames, decoding each frame apart from the
+// view (with the view's settings), for about 20 ms per call; the timer calls again until
+// every row is there. An error stops the listing, so it is reported once.
 void TFormViewIcons::listNextRows() {
+    m_rowTimer.stop();
     QElapsedTimer clock;
     clock.start();
     while (m_rowsListed < m_listedFrames && clock.elapsed() < 20) {
         Image image;
-        TIOParamsVals params;
+        TIOParamsVals params = ImageEnView1->params();
         params.imageIndex = m_rowsListed;
         const LoadResult result = loadFromFileBytes(m_listedFile, m_listedBytes, image, params);
         const FrameTexts texts = result == LoadResult::Loaded
@@ -566,7 +568,7 @@ void TFormViewIcons::listNextRows() {
         for (int c = 0; c < 3; ++c) ListViewFrames1->setItem(row, c, new QTableWidgetItem(cells[c]));
         ++m_rowsListed;
     }
-    if (m_rowsListed >= m_listedFrames) m_rowTimer.stop();
+    if (m_rowsListed < m_listedFrames) m_rowTimer.start();
 }
 
 void TFormViewIcons::ListViewFrames1SelectItem(int row) {
