@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build, the tests and the tools need, skipping those present.
-# libwine brings the real modules the system tests read, icoutils the peer extractor they
-# compare with, hyperfine the whole-process comparison in bench/peer_comparison.sh.
+# xvfb and xdotool run the program under a display of its own with real X events (the
+# X11 tests, scripts/screenshots.sh). libwine brings the real modules the system tests read,
+# icoutils the peer extractor they compare with, hyperfine the whole-process comparison in
+# bench/peer_comparison.sh.
 # The packaging tests use the desktop's validators (desktop-file-utils, appstream),
 # bash-completion, man-db and dpkg-dev (dpkg-shlibdeps for cpack's dependencies).
 # Safe to run again: it only calls apt-get when something is missing.
@@ -14,7 +16,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   binutils-mingw-w64-x86-64 binutils-mingw-w64-i686
   clang libclang-rt-14-dev llvm-14
-  imagemagick xvfb xauth
+  imagemagick xvfb xauth xdotool
   libwine icoutils hyperfine
   nlohmann-json3-dev parallel icoextract
   desktop-file-utils appstream bash-completion man-db dpkg-dev file

@@ -1,5 +1,6 @@
 #include "mainwindow/form_tessarine.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <map>
 #include <stdexcept>
@@ -46,6 +47,7 @@
 #include "widgets/path_shortening.h"
 #include "widgets/preview_view.h"
 #include "widgets/shell_views.h"
+#include "widgets/status_panels.h"
 #include "widgets/zoom_list.h"
 
 namespace tess {
@@ -168,15 +170,14 @@ void TFormTessarine::createComponents() {
 
     auto* bar = new QStatusBar(this);
     bar->setObjectName(QStringLiteral("StatusBar1"));
+    bar->setSizeGripEnabled(false);
+    m_panelRow = new StatusPanelRow(kPanelWidths, bar);
     for (int i = 0; i < kStatusPanels; ++i) {
-        auto* panel = new QLabel(bar);
+        QLabel* panel = m_panelRow->panel(static_cast<std::size_t>(i));
         panel->setObjectName(QStringLiteral("StatusPanel%1").arg(i));
-        panel->setFixedWidth(kPanelWidths[static_cast<std::size_t>(i)]);
-        panel->setFrameShape(QFrame::Panel);
-        panel->setFrameShadow(QFrame::Sunken);
-        bar->addWidget(panel);
         StatusPanels[static_cast<std::size_t>(i)] = panel;
     }
+    bar->addWidget(m_panelRow, 1);
     setStatusBar(bar);
     // The summary a batch leaves on the status line is a link to the folder it names.
     bar->installEventFilter(this);
@@ -288,7 +289,10 @@ QWidget* TFormTessarine::createDetailPanel() {
     QFont bold = Label1->font();
     bold.setBold(true);
     Label1->setFont(bold);
-    label(Filename1, "Filename1", "Filename:");
+    // A long path keeps its beginning and its file name, shortened in the middle.
+    Filename1 = new ElidedLabel(QStringLiteral("Filename:"), panel);
+    Filename1->setObjectName(QStringLiteral("Filename1"));
+    layout->addWidget(Filename1);
     label(FileSize1, "FileSize1", "FileSize:");
     label(NoResources1, "NoResources1", "Resources:");
     label(NoImages1, "NoImages1", "Images:");
@@ -457,16 +461,15 @@ void TFormTessarine::OpenStartFile(const StartRequest& request) {
     guarded([&] {
         if (!request.message.empty()) m_context.dialogs->showError(this, request.message);
         if (request.kind == StartFileKind::None) return;
-        const std::string folder = parentFolder(request.file);
-        if (!ShellTreeView1->navigateTo(folder))
-            throw Error("Error setting path: \"" + folder + "\"");
-        ShellTreeView1->scrollSelectionToTop();
         if (request.kind == StartFileKind::Image) {
+            const std::string folder = parentFolder(request.file);
+            if (!ShellTreeView1->navigateTo(folder))
+                throw Error("Error setting path: \"" + folder + "\"");
+            ShellTreeView1->scrollSelectionToTop();
             ShowIconViewerAtFile(*m_context.dialogs, this, request.file);
             return;
         }
-        ShellListView1->selectPath(request.file);
-        ShellListView1->currentView()->setFocus();
+        selectInFileList(request.file);
     });
 }
 
@@ -509,6 +512,18 @@ void TFormTessarine::showEvent(QShowEvent* event) {
     if (m_shown) return;
     m_shown = true;
     FormShow();
+}
+
+// Without a stored width the window opens wide enough for every status panel (their
+// widths are fixed, so 1079 pixels leave the last ones hidden) when the screen allows,
+// and never narrower than the described 1079 pixels.
+int TFormTessarine::openingWidth() const {
+    const QMargins bar = statusBar()->contentsMargins();
+    const int panels = m_panelRow->sizeHint().width() + bar.left() + bar.right() + 8;
+    int width = panels;
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        width = std::min(width, screen->availableGeometry().width());
+    return std::max(width, 1079);
 }
 
 void TFormTessarine::centreOnScreen() {
@@ -555,7 +570,7 @@ void TFormTessarine::LoadSettings(const std::string& fileName) {
     const IniFile ini(fileName);
     const int left = ini.readInteger(kFormMain, "Left", 0);
     const int top = ini.readInteger(kFormMain, "Top", 0);
-    const int width = ini.readInteger(kFormMain, "Width", 1079);
+    const int width = ini.readInteger(kFormMain, "Width", openingWidth());
     const int height = ini.readInteger(kFormMain, "Height", 654);
     move(left, top);
     resize(width, height);
@@ -648,13 +663,26 @@ void TFormTessarine::ShellListView1Change() {
     ScanModule(path, ScanSource::FileList);
 }
 
+// The module opened is chosen in the file list at its folder, as if clicked there: the
+// preview and every save command work on the list's selection.
 void TFormTessarine::Open1Click() {
     const std::string path = m_context.dialogs->openFile(this, ModuleOpenFilter());
     if (path.empty() || !fileExists(path)) return;
     clearResourceTree();
     ModuleResources.reset();
     if (!IsModuleFileName(path)) return;
-    ScanModule(path, ScanSource::OpenDialog);
+    selectInFileList(path);
+}
+
+void TFormTessarine::selectInFileList(const std::string& module) {
+    const std::string folder = parentFolder(module);
+    if (!ShellTreeView1->navigateTo(folder)) throw Error("Error setting path: \"" + folder + "\"");
+    ShellTreeView1->scrollSelectionToTop();
+    // Chosen again (it was already selected): scanned again, as the tree was emptied.
+    if (ShellListView1->selectedPath() == module) ShellListView1Change();
+    if (!ShellListView1->selectPath(module))
+        throw Error("\"" + module + "\" cannot be shown in the file list.");
+    ShellListView1->currentView()->setFocus();
 }
 
 void TFormTessarine::clearResourceTree() {

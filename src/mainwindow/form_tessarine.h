@@ -38,6 +38,7 @@ class ResourceTree;
 struct ResourceTreeNode;
 class ShellListView;
 class ShellTreeView;
+class StatusPanelRow;
 class TIEModuleResources;
 enum class ExtractionKind;
 
@@ -202,6 +203,8 @@ private:
     void connectEvents();
 
     void ScanModule(const std::string& path, ScanSource source);
+    // Goes to the module's folder and selects it in the file list, which scans it.
+    void selectInFileList(const std::string& module);
     void clearResourceTree();
     void fillTreeWidget();
     const ResourceTreeNode* nodeOf(const QTreeWidgetItem* item) const;
@@ -212,6 +215,7 @@ private:
     void setPanel(int index, const std::string& text);
     void setCaptionPath(const std::string& path);
     void centreOnScreen();
+    int openingWidth() const;
     void refreshDestinationPanel();
     // Makes `folder` the root destination folder everywhere the window shows it: the
     // destination list's selected entry (added when the list lacks it), the list's and
@@ -235,6 +239,7 @@ private:
     void endBatch();
 
     FormContext m_context;
+    StatusPanelRow* m_panelRow = nullptr;
     // The model behind TreeView1; its bookmarks belong to ModuleResources.
     std::unique_ptr<ResourceTree> m_tree;
     bool m_shown = false;

@@ -21,6 +21,7 @@
 #include "platform/standard_output.h"
 #include "widgets/app_icon.h"
 #include "widgets/dialogs.h"
+#include "widgets/item_geometry_log.h"
 
 namespace tess {
 
@@ -106,6 +107,10 @@ int ProgramEntry(int argc, char** argv) {
         else if (!busy && QApplication::overrideCursor())
             QApplication::restoreOverrideCursor();
     });
+
+    // Programs that click the windows with real input events find the items here.
+    if (const QByteArray log = qgetenv("TESSARINE_ITEM_GEOMETRY"); !log.isEmpty())
+        startItemGeometryLog(QString::fromLocal8Bit(log));
 
     if (request.action == StartAction::Gallery) {
         // The gallery alone: the main window and its settings are not touched.

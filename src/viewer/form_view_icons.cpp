@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QBoxLayout>
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QEvent>
 #include <QFrame>
 #include <QHeaderView>
@@ -18,12 +19,15 @@
 #include <QTableWidget>
 #include <QTimer>
 #include <QToolButton>
+#include <algorithm>
 #include <stdexcept>
 
 #include "extraction/detail_texts.h"
 #include "iconfile/icon_codec.h"
 #include "imaging/file_io.h"
 #include "imaging/format_codes.h"
+#include "imaging/image.h"
+#include "imaging/image_io.h"
 #include "platform/error.h"
 #include "platform/file_queries.h"
 #include "platform/paths.h"
@@ -33,6 +37,7 @@
 #include "widgets/path_shortening.h"
 #include "widgets/preview_view.h"
 #include "widgets/shell_views.h"
+#include "widgets/status_panels.h"
 #include "widgets/zoom_list.h"
 
 namespace tess {
@@ -66,6 +71,8 @@ TFormViewIcons::TFormViewIcons(Dialogs& dialogs, QWidget* owner)
     setObjectName(QStringLiteral("FormViewIcons"));
     createComponents();
     connectEvents();
+    m_rowTimer.setInterval(0);
+    connect(&m_rowTimer, &QTimer::timeout, this, [this] { guarded([this] { listNextRows(); }); });
     FormCreate();
 }
 
@@ -161,17 +168,13 @@ void TFormViewIcons::createComponents() {
     StatusBar1->setObjectName(QStringLiteral("StatusBar1"));
     auto* barLayout = new QHBoxLayout(StatusBar1);
     barLayout->setContentsMargins(2, 2, 2, 2);
-    barLayout->setSpacing(2);
+    m_panelRow = new StatusPanelRow(kPanelWidths, StatusBar1);
     for (int i = 0; i < kStatusPanels; ++i) {
-        auto* panel = new QLabel(StatusBar1);
+        QLabel* panel = m_panelRow->panel(static_cast<std::size_t>(i));
         panel->setObjectName(QStringLiteral("StatusPanel%1").arg(i));
-        panel->setFixedWidth(kPanelWidths[static_cast<std::size_t>(i)]);
-        panel->setFrameShape(QFrame::Panel);
-        panel->setFrameShadow(QFrame::Sunken);
-        barLayout->addWidget(panel);
         StatusPanels[static_cast<std::size_t>(i)] = panel;
     }
-    barLayout->addStretch(1);
+    barLayout->addWidget(m_panelRow, 1);
     layout->addWidget(StatusBar1);
 
     PopupMenuShellListView1 = new QMenu(this);
@@ -306,7 +309,7 @@ void TFormViewIcons::FormCreate() {
         SettingsFileName = viewerSettingsFile();
         if (!folderExists(folder) && !createFolders(folder))
             throw Error("Cannot create folder \"" + folder + "\".");
-        const ViewerSettings settings = readViewerSettings(SettingsFileName);
+        const ViewerSettings settings = readViewerSettings(SettingsFileName, openingWidth());
         move(settings.left, settings.top);
         resize(settings.width, settings.height);
         // A state outside 0..2 is taken as normal.
@@ -328,6 +331,16 @@ void TFormViewIcons::FormCreate() {
             view->setPalette(p);
         }
     });
+}
+
+// Without a stored width the window opens wide enough for every status panel when the
+// screen allows, and never narrower than the described 940 pixels.
+int TFormViewIcons::openingWidth() const {
+    const int panels = m_panelRow->sizeHint().width() + 4 + 8;
+    int width = panels;
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        width = std::min(width, screen->availableGeometry().width());
+    return std::max(width, ViewerSettings{}.width);
 }
 
 void TFormViewIcons::placeOnShow() {
@@ -483,6 +496,8 @@ void TFormViewIcons::ShellListView1Change() {
         const QSignalBlocker quiet(ListViewFrames1->selectionModel());
         ListViewFrames1->setRowCount(0);
     }
+    m_rowTimer.stop();
+    m_rowsListed = 0;
     m_listedFile.clear();
     m_listedBytes = readFileBytes(path);
     m_listedFile = path;
@@ -501,11 +516,16 @@ void TFormViewIcons::ShellListView1Change() {
         ListViewFrames1->setCurrentCell(0, 0);
     };
     FrameTexts texts;
-    for (int k = 0; k < n; ++k) {
-        texts = showFrame(path, k, kChosenSquare);
+    // The first frame is shown and listed at once; the other rows follow in small steps
+    // from the event loop (listNextRows), so a file of many frames, or of frames that
+    // are slow to decode, never holds the window before its first frame is on show.
+    if (n >= 1) {
+        texts = showFrame(path, 0, kChosenSquare);
         setWindowTitle(qs(viewerFileCaption(path, n)));
         showFrameTexts(texts);
-        addRow(k, texts);
+        addRow(0, texts);
+        m_rowsListed = 1;
+        if (n > 1) m_rowTimer.start();
     }
     if (n == 0) {
         // A file of no counted frames (a bitmap named .ico, an unknown kind) is loaded
@@ -514,10 +534,6 @@ void TFormViewIcons::ShellListView1Change() {
         setWindowTitle(qs(viewerFileCaption(path, n)));
         showFrameTexts(texts);
         addRow(0, texts);
-    }
-    if (n >= 2) {
-        texts = showFrame(path, 0, kChosenSquare);
-        showFrameTexts(texts);
     }
     CurrentFrameIndex = 0;
     Frames1->setText(qs(framesLabelText(n)));
@@ -528,6 +544,31 @@ void TFormViewIcons::ShellListView1Change() {
     setPanel(1, shortenPath(qs(fileNamePart(path)), 225, fontMetrics()));
     setPanel(2, qs(texts.sizeText));
     setPanel(3, qs(texts.colorText));
+}
+
+// Adds the next rows of the listed file's frames, decoding each frame apart from the
+// view (with the view's settings), for about 20 ms per call; the timer calls again until
+// every row is there. An error stops the listing, so it is reported once.
+void TFormViewIcons::listNextRows() {
+    m_rowTimer.stop();
+    QElapsedTimer clock;
+    clock.start();
+    while (m_rowsListed < m_listedFrames && clock.elapsed() < 20) {
+        Image image;
+        TIOParamsVals params = ImageEnView1->params();
+        params.imageIndex = m_rowsListed;
+        const LoadResult result = loadFromFileBytes(m_listedFile, m_listedBytes, image, params);
+        const FrameTexts texts = result == LoadResult::Loaded
+                                     ? frameTexts(image.width(), image.height(), params.colorDepth())
+                                     : FrameTexts{failedLoadText(result), failedLoadText(result), ""};
+        const int row = ListViewFrames1->rowCount();
+        ListViewFrames1->insertRow(row);
+        const QString cells[] = {qs(frameNumberText(m_rowsListed)), qs(texts.dimensionsText),
+                                 qs(texts.colorText)};
+        for (int c = 0; c < 3; ++c) ListViewFrames1->setItem(row, c, new QTableWidgetItem(cells[c]));
+        ++m_rowsListed;
+    }
+    if (m_rowsListed < m_listedFrames) m_rowTimer.start();
 }
 
 void TFormViewIcons::ListViewFrames1SelectItem(int row) {

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <QDialog>
+#include <QTimer>
 #include <array>
 #include <cstdint>
 #include <functional>
@@ -31,6 +32,7 @@ class Dialogs;
 class PreviewView;
 class ShellListView;
 class ShellTreeView;
+class StatusPanelRow;
 
 class TFormViewIcons : public QDialog {
     Q_OBJECT
@@ -73,6 +75,8 @@ class TFormViewIcons : public QDialog {
     void Report1Click();
 
     QString panelText(int index) const;
+    // True once every frame of the chosen file has its row in the frame list.
+    bool framesListed() const { return m_rowsListed >= m_listedFrames; }
     // Runs `handler` as an event of this window: an exception is reported through the
     // dialogs and the event ends there.
     void guarded(const std::function<void()>& handler);
@@ -118,18 +122,23 @@ class TFormViewIcons : public QDialog {
     // The one call that decodes a file for the view.
     LoadResult loadIntoView(const std::string& path);
     void showFrameTexts(const FrameTexts& texts);
+    void listNextRows();
     void step(bool forward);
     void setViewStyle(int style);
     void setPanel(int index, const QString& text);
     void placeOnShow();
+    int openingWidth() const;
 
     Dialogs& m_dialogs;
+    StatusPanelRow* m_panelRow = nullptr;
     // The file whose frames the frame list holds. Rows and the step buttons refer to it,
     // also while the file list has a folder selected (the list then still shows this
     // file's rows).
     std::string m_listedFile;
     std::vector<std::uint8_t> m_listedBytes;  // the listed file, read once when chosen
     std::int32_t m_listedFrames = 0;
+    std::int32_t m_rowsListed = 0;  // rows of the frame list filled so far
+    QTimer m_rowTimer;
     // Chessboard squares of a row selected by the program while choosing a file or
     // stepping: that command's 8 pixels. A row chosen by the user draws 4.
     int m_rowSquare = 4;

@@ -30,9 +30,10 @@ std::string defaultViewerStartupFolder() {
     }
 }
 
-ViewerSettings readViewerSettings(const std::string& fileName) {
+ViewerSettings readViewerSettings(const std::string& fileName, std::int32_t openingWidth) {
     const IniFile ini(fileName);
     ViewerSettings s;
+    s.width = openingWidth;
     s.left = ini.readInteger(kSection, "Left", s.left);
     s.top = ini.readInteger(kSection, "Top", s.top);
     s.width = ini.readInteger(kSection, "Width", s.width);

@@ -28,9 +28,10 @@ std::string viewerSettingsFile();
 // The desktop folder (DesktopFolder()) without its trailing separator.
 std::string defaultViewerStartupFolder();
 
-// Reads every key; a missing "StartupFolder" reads as defaultViewerStartupFolder(), which
-// is only looked up then.
-ViewerSettings readViewerSettings(const std::string& fileName);
+// Reads every key; a missing "Width" reads as `openingWidth`, a missing "StartupFolder" as
+// defaultViewerStartupFolder(), which is only looked up then.
+ViewerSettings readViewerSettings(const std::string& fileName,
+                                  std::int32_t openingWidth = ViewerSettings{}.width);
 // Writes the six keys in table order, each straight to the file.
 void writeViewerSettings(const std::string& fileName, const ViewerSettings& settings);
 

@@ -6,6 +6,7 @@
 #include <QMouseEvent>
 
 #include "platform/paths.h"
+#include "widgets/picture_delegate.h"
 
 namespace tess {
 
@@ -17,11 +18,20 @@ ShellTreeView::ShellTreeView(QWidget* parent) : QTreeView(parent) {
     setRootIndex(m_model.index(QStringLiteral("/")).parent());
     for (int c = 1; c < m_model.columnCount(); ++c) hideColumn(c);
     setHeaderHidden(true);
+    // Deep or long folder names scroll sideways instead of being cut short.
+    header()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
+    header()->setStretchLastSection(false);
     setUniformRowHeights(true);
     setSelectionMode(QAbstractItemView::SingleSelection);
-    connect(selectionModel(), &QItemSelectionModel::currentChanged, this,
-            [this](const QModelIndex& current) {
-                if (current.isValid()) emit folderChanged(m_model.filePath(current));
+    // The folder follows the selection, not the current index: a mouse press moves the
+    // current index before it selects (the selection comes a moment later in the same
+    // press), while the keys do both in one step. Reporting on the current index would
+    // see no selected folder after a click.
+    connect(selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            [this](const QItemSelection& selected) {
+                if (selected.isEmpty()) return;
+                const QModelIndex folder = selected.indexes().front();
+                if (folder.isValid()) emit folderChanged(m_model.filePath(folder));
             });
     m_scrollTimer.setSingleShot(true);
     m_scrollTimer.setInterval(60);
@@ -52,9 +62,9 @@ bool ShellTreeView::navigateTo(const std::string& folder) {
 }
 
 std::string ShellTreeView::selectedFolder() const {
-    const QModelIndex index = currentIndex();
-    if (!index.isValid() || !selectionModel()->isSelected(index)) return {};
-    return m_model.filePath(index).toStdString();
+    const QModelIndexList selected = selectionModel()->selectedIndexes();
+    if (selected.isEmpty()) return {};
+    return m_model.filePath(selected.front()).toStdString();
 }
 
 void ShellTreeView::scrollSelectionToTop() {
@@ -98,7 +108,11 @@ ShellListView::ShellListView(QWidget* parent)
     m_report->setSelectionMode(QAbstractItemView::SingleSelection);
     m_report->setEditTriggers(QAbstractItemView::EditKeyPressed);
     m_report->header()->setSectionsMovable(false);
-    m_report->setColumnWidth(0, 160);
+    // Name and Size both fit the list's 250 pixels beside its scroll bar.
+    m_report->setColumnWidth(0, 135);
+    // Sizes read whole, units included.
+    m_report->setColumnWidth(
+        1, m_report->fontMetrics().horizontalAdvance(QStringLiteral("1,023.99 MiB")) + 12);
 
     m_icons->setModel(&m_model);
     m_icons->setSelectionModel(m_report->selectionModel());
@@ -108,6 +122,10 @@ ShellListView::ShellListView(QWidget* parent)
     // Names too long for their cell keep their beginning and their end (where extracted
     // files differ: "Shell3…n_97.ico").
     m_icons->setTextElideMode(Qt::ElideMiddle);
+    // A name wraps onto a second line before it is shortened.
+    m_icons->setWordWrap(true);
+    // Picture files show their own picture.
+    m_icons->setItemDelegate(new PictureItemDelegate(m_icons));
 
     addWidget(m_report);
     addWidget(m_icons);
@@ -151,10 +169,12 @@ void ShellListView::setFolder(const std::string& folder) {
 
 std::string ShellListView::folder() const { return m_model.rootPath().toStdString(); }
 
+// The icon and list views select the name cell only and the report view whole rows, so
+// any selected cell names the item (selectedRows() would see nothing in the icon views).
 std::string ShellListView::selectedPath() const {
-    const QModelIndexList rows = m_report->selectionModel()->selectedRows();
-    if (rows.isEmpty()) return {};
-    return m_model.filePath(rows.front()).toStdString();
+    const QModelIndexList cells = m_report->selectionModel()->selectedIndexes();
+    if (cells.isEmpty()) return {};
+    return m_model.filePath(cells.front()).toStdString();
 }
 
 bool ShellListView::selectPath(const std::string& path) {
@@ -182,7 +202,7 @@ void ShellListView::setViewStyle(ViewStyle style) {
         m_icons->setFlow(QListView::LeftToRight);
         m_icons->setWrapping(true);
         m_icons->setIconSize(QSize(32, 32));
-        m_icons->setGridSize(QSize(116, 64));
+        m_icons->setGridSize(QSize(116, 76));
         break;
     case ViewStyle::SmallIcon:
         m_icons->setViewMode(QListView::ListMode);

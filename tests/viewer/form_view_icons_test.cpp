@@ -12,6 +12,7 @@
 #include <QElapsedTimer>
 #include <QHeaderView>
 #include <QLabel>
+#include <QListView>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTest>
@@ -132,9 +133,14 @@ class ViewerTest : public ::testing::Test {
         auto viewer = openViewer();
         EXPECT_TRUE(viewer->openAtFolder(fs::path(path).parent_path().string()));
         EXPECT_TRUE(viewer->ShellListView1->selectPath(path));
+        EXPECT_TRUE(listed(*viewer));
         return viewer;
     }
 
+    // Waits until every frame of the chosen file has its row.
+    static bool listed(const TFormViewIcons& v) {
+        return QTest::qWaitFor([&] { return v.framesListed(); }, 10000);
+    }
     static int selectedRow(const TFormViewIcons& v) {
         const auto rows = v.ListViewFrames1->selectionModel()->selectedRows();
         return rows.isEmpty() ? -1 : rows.front().row();
@@ -152,7 +158,10 @@ TEST_F(ViewerTest, FirstOpenWithoutSettingsUsesDefaultsAndWritesThemBack) {
     const std::string desktop = (m_home.path() / "Desktop").string();
     {
         auto v = openViewer();
-        EXPECT_EQ(v->size(), QSize(940, 475));
+        // At least the described 940 pixels, and wide enough for the status panels when
+        // the screen allows.
+        EXPECT_EQ(v->height(), 475);
+        EXPECT_GE(v->width(), 940);
         EXPECT_EQ(v->minimumSize(), QSize(852, 299));
         EXPECT_FALSE(v->isMaximized());
         EXPECT_EQ(v->ShellTreeView1->selectedFolder(), desktop);
@@ -185,11 +194,47 @@ TEST_F(ViewerTest, FirstOpenWithoutSettingsUsesDefaultsAndWritesThemBack) {
         EXPECT_FALSE(v->isVisible());
     }
     const IniFile ini(iniPath());
-    EXPECT_EQ(ini.readInteger("ViewIcons", "Width", 0), 940);
+    EXPECT_GE(ini.readInteger("ViewIcons", "Width", 0), 940);
     EXPECT_EQ(ini.readInteger("ViewIcons", "Height", 0), 475);
     EXPECT_EQ(ini.readInteger("ViewIcons", "State", -1), 0);
     EXPECT_EQ(ini.readString("ViewIcons", "StartupFolder", ""), desktop);
     EXPECT_TRUE(m_dialogs.errors.empty());
+}
+
+// The panels keep their widths and never run into each other or past the window; a
+// size text longer than its panel is shortened in the middle, not cut at its end.
+TEST_F(ViewerTest, StatusPanelsKeepTheirWidthsAndNeverOverlap) {
+    auto v = openViewer();
+    for (const int width : {852, 940, 1000}) {
+        SCOPED_TRACE(width);
+        v->resize(width, 475);
+        QApplication::processEvents();
+        int right = -1;
+        int shown = 0;
+        for (int i = 0; i < TFormViewIcons::kStatusPanels; ++i) {
+            const QLabel* panel = v->StatusPanels[static_cast<std::size_t>(i)];
+            EXPECT_EQ(panel->width(), TFormViewIcons::kPanelWidths[static_cast<std::size_t>(i)]);
+            if (!panel->isVisible()) continue;
+            ++shown;
+            const QRect r(panel->mapTo(v.get(), QPoint(0, 0)), panel->size());
+            EXPECT_TRUE(v->rect().contains(r)) << i;
+            EXPECT_GT(r.left(), right) << i;
+            right = r.right();
+        }
+        EXPECT_GE(shown, width >= 1000 ? TFormViewIcons::kStatusPanels : 5);
+    }
+    // "1,280 pixels x 1,280 pixels" is wider than panel 2: both of its ends stay on show.
+    QLabel* panel = v->StatusPanels[2];
+    panel->setText(QStringLiteral("1,280 pixels x 1,280 pixels"));
+    QApplication::processEvents();
+    EXPECT_EQ(panel->text(), QStringLiteral("1,280 pixels x 1,280 pixels"));
+    const QImage shot = panel->grab().toImage();
+    const QColor background = shot.pixelColor(shot.width() - 3, 2);
+    int lastInk = 0;
+    for (int x = 0; x < shot.width() - 2; ++x)
+        for (int y = 2; y < shot.height() - 2; ++y)
+            if (shot.pixelColor(x, y) != background) lastInk = std::max(lastInk, x);
+    EXPECT_LT(lastInk, shot.width() - 2);
 }
 
 TEST_F(ViewerTest, SettingsRoundTripKeepsPlaceFolderAndMaximisedState) {
@@ -283,6 +328,109 @@ TEST_F(ViewerTest, FourFrameIconListsRowsAndStepsBothWaysWithWrapAround) {
     expectFrame(3, 48, "RGB 4 bit");
     QTest::mouseClick(v->DecFrame1, Qt::LeftButton);
     expectFrame(2, 32, "RGB 8 bit");
+}
+
+// What a person does in each view style: a click, a double click and the arrow keys on
+// an item list its frames and show the first, as the report view always did.
+TEST_F(ViewerTest, EveryViewStyleListsTheFramesOfAFileChosenByMouseOrKeys) {
+    const std::string first = file("a_four.ico", fourFrameIcon());
+    const std::string second = file("b_single.bmp", bitmapFile(5, 5));
+    // The view-style commands return the tree to the last folder: the files' one.
+    writeIni("[ViewIcons]\nStartupFolder=" + m_files.path().string() + "\n");
+    auto v = openViewer();
+    QAbstractItemModel* model = v->ShellListView1->fileSystemModel();
+    const auto indexOf = [&](const std::string& path) {
+        return v->ShellListView1->fileSystemModel()->index(QString::fromStdString(path));
+    };
+    ASSERT_TRUE(QTest::qWaitFor([&] { return model->rowCount(indexOf(m_files.path().string())) == 2; }));
+    const std::pair<QAction*, const char*> styles[] = {
+        {v->Icon1, "Icon"}, {v->SmallIcon1, "Small Icon"}, {v->List1, "List"}, {v->Report1, "Report"}};
+    for (const auto& [action, name] : styles) {
+        SCOPED_TRACE(name);
+        action->trigger();
+        QAbstractItemView* view = v->ShellListView1->currentView();
+        v->ShellListView1->clearSelection();
+        v->ListViewFrames1->setRowCount(0);
+        QRect rect;
+        ASSERT_TRUE(QTest::qWaitFor([&] {
+            rect = view->visualRect(indexOf(first));
+            return rect.isValid() && !rect.isEmpty();
+        }));
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, rect.center());
+        EXPECT_EQ(v->ShellListView1->selectedPath(), first);
+        EXPECT_TRUE(listed(*v));
+        EXPECT_EQ(v->ListViewFrames1->rowCount(), 4);
+        EXPECT_EQ(v->ImageEnView1->image().width(), 16);
+        EXPECT_EQ(str(v->Frames1->text()), "Frames: 4");
+
+        QTest::keyClick(view, Qt::Key_Down);
+        if (v->ShellListView1->selectedPath() == first) QTest::keyClick(view, Qt::Key_Right);
+        EXPECT_EQ(v->ShellListView1->selectedPath(), second);
+        EXPECT_EQ(v->ListViewFrames1->rowCount(), 1);
+        EXPECT_EQ(v->ImageEnView1->image().width(), 5);
+
+        // A double click: the press and release of the first click, then the second.
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, rect.center());
+        QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, rect.center());
+        EXPECT_EQ(v->ShellListView1->selectedPath(), first);
+        EXPECT_TRUE(listed(*v));
+        EXPECT_EQ(v->ListViewFrames1->rowCount(), 4);
+        EXPECT_EQ(str(v->panelText(1)), "a_four.ico");
+    }
+    EXPECT_TRUE(m_dialogs.errors.empty());
+}
+
+// The icon view draws each icon file as its own picture: the frame that best fits the
+// view's 32-pixel cells (here the opaque blue 32 x 32 one, not the red 16 x 16 or the
+// green 48 x 48), decoded apart from the event loop.
+TEST_F(ViewerTest, IconViewShowsEachIconFileAsItsOwnPicture) {
+    const std::string path = file("blue.ico", test::icoFile({
+        {16, 16, 32, 0, 0, test::dibIconImage(16, 16, 32, 0xFFFF0000)},
+        {32, 32, 32, 0, 0, test::dibIconImage(32, 32, 32, 0xFF0000FF)},
+        {48, 48, 32, 0, 0, test::dibIconImage(48, 48, 32, 0xFF00FF00)},
+    }));
+    writeIni("[ViewIcons]\nStartupFolder=" + m_files.path().string() + "\n");
+    auto v = openViewer();
+    ASSERT_EQ(v->ShellListView1->viewStyle(), ViewStyle::Icon);
+    QListView* view = v->ShellListView1->iconView();
+    const QModelIndex index =
+        v->ShellListView1->fileSystemModel()->index(QString::fromStdString(path));
+    const auto bluePixels = [&] {
+        const QRect cell = view->visualRect(index);
+        if (cell.isEmpty()) return 0;
+        const QImage shot = view->viewport()->grab(cell).toImage();
+        int blue = 0;
+        for (int y = 0; y < shot.height(); ++y)
+            for (int x = 0; x < shot.width(); ++x)
+                blue += shot.pixelColor(x, y) == QColor(0, 0, 255);
+        return blue;
+    };
+    ASSERT_TRUE(QTest::qWaitFor([&] { return bluePixels() >= 32 * 32; }, 10000)) << bluePixels();
+    // The name is not shortened when its cell has room for it.
+    EXPECT_GE(view->visualRect(index).width(), view->fontMetrics().horizontalAdvance("blue.ico"));
+}
+
+// A file of many large frames: the first frame is on show and listed as soon as the file
+// is chosen, before the other frames are decoded; their rows follow from the event loop.
+TEST_F(ViewerTest, FirstFrameShowsBeforeTheOtherFramesAreDecoded) {
+    constexpr int kFrames = 300;
+    std::vector<test::IconFileFrame> frames;
+    for (int k = 0; k < kFrames; ++k)
+        frames.push_back({256, 256, 32, 0, 0, test::dibIconImage(256, 256, 32, 0xFF000000u + static_cast<std::uint32_t>(k))});
+    const std::string path = file("many.ico", test::icoFile(frames));
+    auto v = openViewer();
+    ASSERT_TRUE(v->openAtFolder(m_files.path().string()));
+    ASSERT_TRUE(v->ShellListView1->selectPath(path));
+    EXPECT_EQ(v->ImageEnView1->image().width(), 256);
+    EXPECT_EQ(str(v->Frames1->text()), "Frames: 300");
+    EXPECT_EQ(str(v->Frame1->text()), "Frame: 1");
+    EXPECT_LT(v->ListViewFrames1->rowCount(), kFrames);
+    EXPECT_GE(v->ListViewFrames1->rowCount(), 1);
+    ASSERT_TRUE(listed(*v));
+    ASSERT_EQ(v->ListViewFrames1->rowCount(), kFrames);
+    EXPECT_EQ(str(v->ListViewFrames1->item(kFrames - 1, 0)->text()), "300");
+    EXPECT_EQ(str(v->ListViewFrames1->item(kFrames - 1, 1)->text()), "256 x 256");
+    EXPECT_EQ(selectedRow(*v), 0);
 }
 
 TEST_F(ViewerTest, ThirtyTwoAndTwentyFourBitFramesTheirColourTextsAndBackgrounds) {
@@ -379,6 +527,7 @@ TEST_F(ViewerTest, UnreadableFilesAreReportedAndTheViewerStaysUsable) {
     const std::string sub = folder("sub");
     ASSERT_TRUE(v->ShellListView1->selectPath(sub));
     ASSERT_TRUE(v->ShellListView1->selectPath(icon));
+    ASSERT_TRUE(listed(*v));
     EXPECT_EQ(v->ListViewFrames1->rowCount(), 4);
     EXPECT_EQ(str(v->Frames1->text()), "Frames: 4");
     ASSERT_TRUE(v->ShellListView1->selectPath(sub));
@@ -500,10 +649,11 @@ TEST_F(OpenedByMainWindowTest, ViewOpensAtTheGroupIconFolderThatSaveAllWrote) {
         EXPECT_EQ(str(viewer->windowTitle()), "View Icons- " + groupFolder);
         EXPECT_EQ(viewer->ShellListView1->folder(), groupFolder);
         // Without settings it is centred on the main window.
-        EXPECT_EQ(viewer->size(), QSize(940, 475));
+        EXPECT_GE(viewer->width(), 940);
         const QPoint offset = viewer->frameGeometry().center() - form->frameGeometry().center();
         EXPECT_LE(offset.manhattanLength(), 4) << offset.x() << "," << offset.y();
         EXPECT_TRUE(viewer->ShellListView1->selectPath(icon));
+        EXPECT_TRUE(listed(*viewer));
         EXPECT_EQ(viewer->ListViewFrames1->rowCount(), 3);
         EXPECT_EQ(str(viewer->Frames1->text()), "Frames: 3");
         viewer->Ok1->click();
@@ -553,6 +703,7 @@ TEST_F(OpenedByMainWindowTest, IconFileOnTheCommandLineOpensTheViewerAtIt) {
             QTest::qWait(10);
         EXPECT_EQ(viewer->ShellTreeView1->selectedFolder(), m_files.path().string());
         EXPECT_EQ(viewer->ShellListView1->selectedPath(), icon);
+        EXPECT_TRUE(listed(*viewer));
         EXPECT_EQ(viewer->ListViewFrames1->rowCount(), 4);
         EXPECT_EQ(str(viewer->Frames1->text()), "Frames: 4");
         EXPECT_EQ(viewer->ImageEnView1->image().width(), 16);

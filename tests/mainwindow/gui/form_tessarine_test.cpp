@@ -156,7 +156,13 @@ TEST_F(FormTest, FirstStartUsesDefaultsAndCreatesTheDefaultRoot) {
     ASSERT_FALSE(fs::exists(defaultRoot));
     {
         auto form = createForm();
-        EXPECT_EQ(form->size(), QSize(1079, 654));
+        // Wide enough for every status panel, within the screen, never below 1079.
+        const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
+        int panels = 0;
+        for (const int w : TFormTessarine::kPanelWidths) panels += w + 2;
+        EXPECT_EQ(form->height(), 654);
+        EXPECT_GE(form->width(), 1079);
+        EXPECT_GE(form->width(), std::min(panels, available.width()));
         const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
         const QRect frame = form->frameGeometry();
         // Centred before the platform adds its frame, so to within the frame's margins.
@@ -189,13 +195,47 @@ TEST_F(FormTest, FirstStartUsesDefaultsAndCreatesTheDefaultRoot) {
         EXPECT_TRUE(m_dialogs.errors.empty());
     }
     const IniFile ini(iniPath());
-    EXPECT_EQ(ini.readInteger("Form Main", "Width", -1), 1079);
+    EXPECT_GE(ini.readInteger("Form Main", "Width", -1), 1079);
     EXPECT_EQ(ini.readInteger("Form Main", "Height", -1), 654);
     EXPECT_EQ(ini.readInteger("Form Main", "State", -1), 0);
     EXPECT_EQ(ini.readInteger("Form Main", "DestinationFolderCount", -1), 1);
     EXPECT_EQ(ini.readString("Form Main", "DestinationFolder", "?"), defaultRoot);
     EXPECT_EQ(ini.readString("Form Main", "StartupFolder", "?"), System32Folder());
     EXPECT_EQ(ini.readString("DestinationFolders", "0", "?"), defaultRoot);
+}
+
+// Status panels keep their widths; a panel is either shown whole inside the window,
+// apart from its neighbours, or hidden; a window as wide as the panels shows them all.
+TEST_F(FormTest, StatusPanelsKeepTheirWidthsLieInsideTheWindowAndNeverOverlap) {
+    auto form = createForm();
+    const auto check = [&](int width) {
+        SCOPED_TRACE(width);
+        form->resize(width, 654);
+        QApplication::processEvents();
+        int shown = 0;
+        int right = -1;
+        for (int i = 0; i < TFormTessarine::kStatusPanels; ++i) {
+            const QLabel* panel = form->StatusPanels[static_cast<std::size_t>(i)];
+            EXPECT_EQ(panel->width(), TFormTessarine::kPanelWidths[static_cast<std::size_t>(i)]) << i;
+            if (!panel->isVisible()) continue;
+            ++shown;
+            const QRect r(panel->mapTo(form.get(), QPoint(0, 0)), panel->size());
+            EXPECT_TRUE(form->rect().contains(r)) << i;
+            EXPECT_GT(r.left(), right) << i;
+            right = r.right();
+        }
+        return shown;
+    };
+    EXPECT_GE(check(1079), 8);
+    int all = 0;
+    for (const int w : TFormTessarine::kPanelWidths) all += w + 2;
+    EXPECT_EQ(check(all + 40), TFormTessarine::kStatusPanels);
+
+    // A long path in the file label does not widen the detail panel.
+    const int before = form->Panel2->width();
+    form->Filename1->setText(QString("Filename: /") + QString("very long folder name/").repeated(20));
+    QApplication::processEvents();
+    EXPECT_EQ(form->Panel2->width(), before);
 }
 
 TEST_F(FormTest, ComponentsCarryTheirCaptionsHintsAndStartStates) {
@@ -401,6 +441,47 @@ TEST_F(FormTest, FolderTreeAndFileListAreLinkedBothWays) {
     form->ReturnToTheSystem32Folder1->trigger();
     EXPECT_EQ(form->ShellTreeView1->selectedFolder(), System32Folder());
     EXPECT_EQ(form->StartupFolder, System32Folder());
+}
+
+// A click selects in two steps (the current index on press, the selection after it); the
+// folder must follow the click as it follows the arrow keys.
+TEST_F(FormTest, ClickAndArrowKeysInTheFolderTreeChangeFolder) {
+    const std::string start = folder("walk");
+    const std::string first = folder("walk/first");
+    const std::string second = folder("walk/second");
+    startIn(start);
+    auto form = createForm();
+    QTreeView* tree = form->ShellTreeView1;
+    const QModelIndex startIndex = form->ShellTreeView1->fileSystemModel()->index(QString::fromStdString(start));
+    tree->expand(startIndex);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return tree->model()->rowCount(startIndex) == 2; }));
+    const QModelIndex firstIndex = form->ShellTreeView1->fileSystemModel()->index(QString::fromStdString(first));
+    QRect rect;
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        tree->scrollTo(firstIndex);
+        rect = tree->visualRect(firstIndex);
+        return !rect.isEmpty() && tree->viewport()->rect().contains(rect.center());
+    }));
+    QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, rect.center());
+    EXPECT_EQ(form->ShellTreeView1->selectedFolder(), first);
+    EXPECT_EQ(str(form->windowTitle()), "Tessarine Test - " + first);
+    EXPECT_EQ(form->ShellListView1->folder(), first);
+    EXPECT_EQ(form->StartupFolder, first);
+
+    // The tree lists folders in the order the file system gives them.
+    QTest::keyClick(tree, firstIndex.row() == 0 ? Qt::Key_Down : Qt::Key_Up);
+    EXPECT_EQ(form->ShellTreeView1->selectedFolder(), second);
+    EXPECT_EQ(str(form->windowTitle()), "Tessarine Test - " + second);
+    EXPECT_EQ(form->ShellListView1->folder(), second);
+
+    // A double click (press, release, press, release) lands on the folder and stays there.
+    QTest::qWait(QApplication::doubleClickInterval() + 50);  // not a second click of the first
+    tree->scrollTo(firstIndex);
+    rect = tree->visualRect(firstIndex);
+    QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, rect.center());
+    QTest::mouseDClick(tree->viewport(), Qt::LeftButton, {}, rect.center());
+    EXPECT_EQ(form->ShellListView1->folder(), first);
+    EXPECT_EQ(form->panelText(0), shortenPath(QString::fromStdString(first), 150, form->fontMetrics()));
 }
 
 TEST_F(FormTest, ViewStylePopupIsOneRadioGroup) {
@@ -668,12 +749,14 @@ TEST_F(FormTest, MousePressInTheListRefreshesFileLabels) {
     EXPECT_EQ(str(form->NoIcons1->text()), "Icons: 2");
 }
 
-TEST_F(FormTest, ScanThroughTheOpenDialog) {
+// A module opened through the dialog is chosen in the file list at its folder, so the
+// preview and the save commands work on it as on a module clicked there.
+TEST_F(FormTest, OpenDialogChoosesTheModuleInTheFileListSoEveryCommandWorks) {
     const std::string module = writeModule();
+    const std::string elsewhere = folder("elsewhere");
+    startIn(elsewhere);
     auto form = createForm();
-    form->ShellListView1->clearSelection();
     m_dialogs.openAnswers.push_back(module);
-    const QString panel6 = form->panelText(6);
     form->Open1->trigger();
     ASSERT_EQ(m_dialogs.filters.size(), 1u);
     // The dialog offers exactly the files the command then opens.
@@ -681,27 +764,33 @@ TEST_F(FormTest, ScanThroughTheOpenDialog) {
               "PE module (*.exe;*.dll;*.ocx;*.cpl;*.scr;*.bpl;*.icl)|"
               "*.exe;*.dll;*.ocx;*.cpl;*.scr;*.bpl;*.icl|All Files|*.*");
 
+    EXPECT_EQ(form->ShellTreeView1->selectedFolder(), fs::path(module).parent_path().string());
+    EXPECT_EQ(form->ShellListView1->selectedPath(), module);
+    EXPECT_EQ(str(form->windowTitle()), "Tessarine Test - " + module);
     QTreeWidgetItem* groupIcons = typeNode(*form, "GroupIcon");
     ASSERT_TRUE(groupIcons);
-    EXPECT_EQ(str(groupIcons->child(0)->text(0)), "testmod.dll GroupIcon 1");
-    EXPECT_EQ(str(typeNode(*form, "GroupCursor")->child(0)->text(0)), "testmod.dll GroupCursor 1");
-    EXPECT_EQ(str(typeNode(*form, "Bitmap")->child(0)->text(0)), "testmod.dll Bitmap 1");
-    EXPECT_EQ(str(form->panelText(2)), "Resources: 7");
-    EXPECT_EQ(str(form->panelText(3)), "Images: 7");
-    EXPECT_EQ(str(form->panelText(4)), "GroupIcons: 1");
-    EXPECT_EQ(str(form->panelText(5)), "Icons: 2");
-    EXPECT_EQ(form->panelText(6), panel6);
-    EXPECT_TRUE(form->SaveAs1->isEnabled());
-    EXPECT_TRUE(form->ExtractAll1->isEnabled());
+    EXPECT_EQ(str(groupIcons->child(0)->text(0)), "TestmodDLL GroupIcon Icon 1");
+    EXPECT_EQ(str(form->panelText(1)), "testmod.dll");
+    EXPECT_EQ(str(form->panelText(3)), "Resources: 7");
+    EXPECT_EQ(str(form->panelText(5)), "GroupIcons: 1");
 
-    // Without a selected list item a frame previews nothing, but the group can be saved.
+    // A frame previews, the group can be saved, Save All writes the module's images.
     form->TreeView1->setCurrentItem(groupIcons->child(0)->child(0));
-    EXPECT_TRUE(form->ImageEnView1->image().isEmpty());
+    EXPECT_EQ(form->ImageEnView1->image().width(), 32);
+    EXPECT_EQ(str(form->Colors1->text()), "Colors: RGBA 32 bit");
+    form->TreeView1->setCurrentItem(groupIcons->child(0));
     EXPECT_TRUE(form->SaveSelectedGroupIcon1->isEnabled());
-    EXPECT_EQ(str(form->Colors1->text()), "Colors:");
+    const std::string root = form->DestinationFolder;
+    form->ExtractAll1->click();
+    std::size_t written = 0;
+    for (const auto& entry : fs::recursive_directory_iterator(root)) written += entry.is_regular_file();
+    EXPECT_GT(written, 0u);
 
-    // A cancelled dialog changes nothing; a .mui file, chosen through "All Files", empties
-    // the tree and stops.
+    // Opening the same module again scans it again; a cancelled dialog changes nothing; a
+    // .mui file, chosen through "All Files", empties the tree and stops.
+    m_dialogs.openAnswers.push_back(module);
+    form->Open1->trigger();
+    EXPECT_TRUE(typeNode(*form, "GroupIcon"));
     form->Open1->trigger();
     EXPECT_GT(form->TreeView1->topLevelItemCount(), 0);
     const std::string mui = (fs::path(module).parent_path() / "testmod.mui").string();
@@ -710,7 +799,6 @@ TEST_F(FormTest, ScanThroughTheOpenDialog) {
     form->Open1->trigger();
     EXPECT_EQ(form->TreeView1->topLevelItemCount(), 0);
     EXPECT_FALSE(form->ModuleResources);
-    EXPECT_EQ(str(form->NoResources1->text()), "Resources: 7");
     EXPECT_TRUE(m_dialogs.errors.empty());
 }
 
