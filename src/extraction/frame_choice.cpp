@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "imaging/image_extent.h"
+#include "imaging/resample.h"
 
 namespace tess {
 
@@ -76,6 +77,18 @@ ChosenFrame DecodeFrameForSize(const IconFrames& icon, int size, const DecodeLim
     }
     if (chosen.reason.empty()) chosen.reason = "it has no frames";
     return chosen;
+}
+
+FittedFrame FittedFrameForSize(const IconFrames& icon, int size, const DecodeLimits& limits,
+                               RunBudget* budget) {
+    ChosenFrame chosen = DecodeFrameForSize(icon, size, limits, budget);
+    if (!chosen.image) return {std::nullopt, -1, false, std::move(chosen.reason)};
+    Image image = std::move(*chosen.image);
+    image.convertToBgr24();
+    const FittedSize fit = FitWithin(image.width(), image.height(), size);
+    if (fit.width == image.width() && fit.height == image.height())
+        return {std::move(image), chosen.frame, false, ""};
+    return {resample(image, fit.width, fit.height), chosen.frame, true, ""};
 }
 
 LargestFrame LargestFrameOf(std::span<const IconFrameEntry> frames) {

@@ -45,6 +45,18 @@ struct ChosenFrame {
 ChosenFrame DecodeFrameForSize(const IconFrames& icon, int size, const DecodeLimits& limits,
                                RunBudget* budget = nullptr);
 
+// The frame DecodeFrameForSize takes, as 24-bit colour with its alpha, scaled down to fit
+// `size` when it is larger (a 1-bit frame is averaged, not picked); `scaled` tells whether
+// it was. No image and the reason when no frame decodes.
+struct FittedFrame {
+    std::optional<Image> image;
+    std::int32_t frame = -1;
+    bool scaled = false;
+    std::string reason;
+};
+FittedFrame FittedFrameForSize(const IconFrames& icon, int size, const DecodeLimits& limits,
+                               RunBudget* budget = nullptr);
+
 // The longer side of the icon's largest frame (0 for none), and the deepest bit count among
 // the frames of that side.
 struct LargestFrame {

@@ -90,14 +90,10 @@ IconInput::~IconInput() = default;
 
 IconExportResult IconInput::writePng(int size, const std::string& outputPath) const {
     if (!m_icon) return noIcon(quoted(m_path) + ": " + m_reason);
-    ChosenFrame chosen = DecodeFrameForSize(*m_icon, size, kIconExportDecodeLimits, m_budget.get());
-    if (!chosen.image)
-        return noIcon(quoted(m_path) + ": its icon does not decode: " + chosen.reason);
-    Image image = std::move(*chosen.image);
-    image.convertToBgr24();  // a 1-bit frame is averaged, not picked, when scaled
-    const FittedSize fit = FitWithin(image.width(), image.height(), size);
-    if (fit.width != image.width() || fit.height != image.height())
-        image = resample(image, fit.width, fit.height);
+    FittedFrame fitted = FittedFrameForSize(*m_icon, size, kIconExportDecodeLimits, m_budget.get());
+    if (!fitted.image)
+        return noIcon(quoted(m_path) + ": its icon does not decode: " + fitted.reason);
+    const Image& image = *fitted.image;
     TIOParamsVals params;
     params.samplesPerPixel = 4;  // true colour, with alpha when some pixel is not opaque
     params.bitsPerSample = 8;

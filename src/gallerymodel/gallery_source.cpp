@@ -54,14 +54,7 @@ std::optional<Image> GroupBestFrame(const GallerySourceFile& file, int group) {
 std::optional<Image> GroupPicture(const GallerySourceFile& file, int group, int size) {
     const std::optional<IconFrames> icon = file.icon(group);
     if (!icon || icon->entries().empty()) return std::nullopt;
-    ChosenFrame chosen = DecodeFrameForSize(*icon, size, kIconExportDecodeLimits);
-    if (!chosen.image) return std::nullopt;
-    Image image = std::move(*chosen.image);
-    image.convertToBgr24();  // a 1-bit frame is averaged, not picked, when scaled
-    const FittedSize fit = FitWithin(image.width(), image.height(), size);
-    if (fit.width != image.width() || fit.height != image.height())
-        image = resample(image, fit.width, fit.height);
-    return image;
+    return FittedFrameForSize(*icon, size, kIconExportDecodeLimits).image;
 }
 
 std::optional<Image> GalleryPictureSource::picture(const GalleryFile& file, int group, int size) {

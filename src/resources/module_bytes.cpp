@@ -61,33 +61,8 @@ std::uint64_t ModuleBytes::bytesRead() const {
     return m_read;
 }
 
-const std::uint8_t* ModuleBytes::block(std::uint64_t index, std::string& error) {
-    if (index == m_lastIndex) return m_lastBlock;
-    auto found = m_blocks.find(index);
-    if (found == m_blocks.end()) {
-        const std::uint64_t start = index * kModuleBlockSize;
-        const auto length = static_cast<std::size_t>(std::min<std::uint64_t>(kModuleBlockSize, m_size - start));
-        if (!claim(length, error)) return nullptr;
-        std::unique_ptr<std::uint8_t[]> bytes(new (std::nothrow) std::uint8_t[length]);
-        if (!bytes) {
-            m_held -= length;
-            error = systemErrorText(ENOMEM);
-            return nullptr;
-        }
-        if (!readInto(start, bytes.get(), length, error)) {
-            m_held -= length;
-            return nullptr;
-        }
-        found = m_blocks.emplace(index, std::move(bytes)).first;
-    }
-    m_lastIndex = index;
-    m_lastBlock = found->second.get();
-    return m_lastBlock;
-}
-
-const std::uint8_t* ModuleBytes::extent(std::uint64_t offset, std::size_t length, std::string& error) {
-    const auto key = std::make_pair(offset, length);
-    if (const auto found = m_extents.find(key); found != m_extents.end()) return found->second.get();
+std::unique_ptr<std::uint8_t[]> ModuleBytes::readHeld(std::uint64_t offset, std::size_t length,
+                                                     std::string& error) {
     if (!claim(length, error)) return nullptr;
     std::unique_ptr<std::uint8_t[]> bytes(new (std::nothrow) std::uint8_t[length]);
     if (!bytes) {
@@ -99,6 +74,29 @@ const std::uint8_t* ModuleBytes::extent(std::uint64_t offset, std::size_t length
         m_held -= length;
         return nullptr;
     }
+    return bytes;
+}
+
+const std::uint8_t* ModuleBytes::block(std::uint64_t index, std::string& error) {
+    if (index == m_lastIndex) return m_lastBlock;
+    auto found = m_blocks.find(index);
+    if (found == m_blocks.end()) {
+        const std::uint64_t start = index * kModuleBlockSize;
+        const auto length = static_cast<std::size_t>(std::min<std::uint64_t>(kModuleBlockSize, m_size - start));
+        std::unique_ptr<std::uint8_t[]> bytes = readHeld(start, length, error);
+        if (!bytes) return nullptr;
+        found = m_blocks.emplace(index, std::move(bytes)).first;
+    }
+    m_lastIndex = index;
+    m_lastBlock = found->second.get();
+    return m_lastBlock;
+}
+
+const std::uint8_t* ModuleBytes::extent(std::uint64_t offset, std::size_t length, std::string& error) {
+    const auto key = std::make_pair(offset, length);
+    if (const auto found = m_extents.find(key); found != m_extents.end()) return found->second.get();
+    std::unique_ptr<std::uint8_t[]> bytes = readHeld(offset, length, error);
+    if (!bytes) return nullptr;
     return m_extents.emplace(key, std::move(bytes)).first->second.get();
 }
 

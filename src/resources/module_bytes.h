@@ -63,6 +63,9 @@ private:
     const std::uint8_t* extent(std::uint64_t offset, std::size_t length, std::string& error);
     bool claim(std::uint64_t length, std::string& error);
     bool readInto(std::uint64_t offset, std::uint8_t* out, std::size_t length, std::string& error);
+    // A new buffer of `length` bytes read from `offset`, counted against what the reader may
+    // hold; null (and `error`) when it may not hold them or the read fails.
+    std::unique_ptr<std::uint8_t[]> readHeld(std::uint64_t offset, std::size_t length, std::string& error);
 
     std::unique_ptr<ByteSource> m_source;
     const std::uint64_t m_size;

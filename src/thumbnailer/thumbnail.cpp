@@ -167,15 +167,11 @@ ThumbnailImage MakeThumbnail(const TIEModuleResources& reader, int size, RunBudg
         return {std::nullopt, groupReadError, {}};
     const IconFrames icon = IconFrames::OfGroup(reader, *group);
     if (icon.entries().empty()) return {std::nullopt, cut + "its group icon has no frames", {}};
-    ChosenFrame chosen = DecodeFrameForSize(icon, size, budget.limits().decode, &budget);
-    if (!chosen.image) return {std::nullopt, cut + "its icon does not decode: " + chosen.reason, {}};
-    Image image = std::move(*chosen.image);
-    image.convertToBgr24();  // a 1-bit frame is averaged, not picked, when scaled
-    const FittedSize fit = FitWithin(image.width(), image.height(), size);
-    if (fit.width != image.width() || fit.height != image.height())
-        return {resample(image, fit.width, fit.height), "", {}};
-    std::optional<std::vector<std::uint8_t>> png = rgbaPngStream(icon.frameBytes(chosen.frame));
-    return {std::move(image), "", png ? std::move(*png) : std::vector<std::uint8_t>{}};
+    FittedFrame fitted = FittedFrameForSize(icon, size, budget.limits().decode, &budget);
+    if (!fitted.image) return {std::nullopt, cut + "its icon does not decode: " + fitted.reason, {}};
+    if (fitted.scaled) return {std::move(fitted.image), "", {}};
+    std::optional<std::vector<std::uint8_t>> png = rgbaPngStream(icon.frameBytes(fitted.frame));
+    return {std::move(fitted.image), "", png ? std::move(*png) : std::vector<std::uint8_t>{}};
 }
 
 std::vector<std::uint8_t> ThumbnailPng(const Image& image) {
