@@ -37,8 +37,10 @@ IconFrames IconFrames::OfGroup(const TIEModuleResources& reader, GroupIconRef gr
 }
 
 std::optional<IconFrames> IconFrames::OfIconFile(Bytes fileBytes) {
-    if (readU16(fileBytes, 0) != 0 || readU16(fileBytes, 2) != 1) return std::nullopt;
-    const std::size_t claimed = *readU16(fileBytes, 4);
+    // The six-byte header: reserved 0, type 1, the frame count.
+    const std::optional<std::uint16_t> count = readU16(fileBytes, 4);
+    if (readU16(fileBytes, 0) != 0 || readU16(fileBytes, 2) != 1 || !count) return std::nullopt;
+    const std::size_t claimed = *count;
     const std::size_t present = (fileBytes.size() - icon::kHeaderBytes) / icon::kEntryBytes;
     IconFrames icon;
     icon.m_file = fileBytes;

@@ -196,6 +196,13 @@ TEST(ScanEngine, IconFileDirectoryIsReadWithinTheFile) {
     const ChosenFrame chosen = DecodeFrameForSize(*icon, 256, {});
     EXPECT_EQ(chosen.frame, 0);
     EXPECT_FALSE(IconFrames::OfIconFile(test::ByteVec{0, 0, 2, 0, 1, 0}));  // a cursor file
+    // A header cut before or inside its frame count is no icon file; the whole header with
+    // no entry is one of no frames.
+    EXPECT_FALSE(IconFrames::OfIconFile(test::ByteVec{0, 0, 1, 0}));
+    EXPECT_FALSE(IconFrames::OfIconFile(test::ByteVec{0, 0, 1, 0, 2}));
+    const std::optional<IconFrames> empty = IconFrames::OfIconFile(test::ByteVec{0, 0, 1, 0, 2, 0});
+    ASSERT_TRUE(empty);
+    EXPECT_TRUE(empty->entries().empty());
 }
 
 TEST(IconRanking, LargestFrameThenDepthThenProgramThenName) {
