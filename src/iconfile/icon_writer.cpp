@@ -214,8 +214,10 @@ void writeFrames(const std::string& fileName, const std::vector<FramePlan>& plan
     for (std::size_t k = 0; k < plans.size(); ++k) {
         const Image& img = *plans[k].image;
         const int bc = plans[k].bitCount;
-        dir.push_back(static_cast<std::uint8_t>(img.width() % 256));
-        dir.push_back(static_cast<std::uint8_t>(img.height() % 256));
+        // A side of 256 is stored as 0; so is a larger one, whose size the frame's own header
+        // gives (its remainder modulo 256 would name a smaller frame: 300 would read as 44).
+        dir.push_back(static_cast<std::uint8_t>(img.width() >= 256 ? 0 : img.width()));
+        dir.push_back(static_cast<std::uint8_t>(img.height() >= 256 ? 0 : img.height()));
         dir.push_back(bc <= 8 ? static_cast<std::uint8_t>(std::min(1 << bc, 255)) : 0);
         dir.push_back(0);
         putU16(dir, bc <= 8 ? 0 : 1);

@@ -56,6 +56,19 @@ TEST(IconFileLayout, ThreeFramesDirectoryThenFramesWithoutGaps) {
     EXPECT_EQ(expectedOffset, f.size());
 }
 
+TEST(IconFileLayout, SidesOfAtLeast256AreStoredAsZeroAndReadFromTheFrame) {
+    test::TempDir dir;
+    const Image wide = test::gradientImage(300, 20);
+    const auto f = writeOne(wide, paramsFor(4, 8), dir);
+    EXPECT_EQ(entryOf(f, 0).width, 0);  // not 300 % 256 = 44
+    EXPECT_EQ(entryOf(f, 0).height, 20);
+    Image back;
+    TIOParamsVals params;
+    ASSERT_EQ(loadFromFile(dir.str("one.ico"), back, params), LoadResult::Loaded);
+    EXPECT_EQ(back.width(), 300);
+    EXPECT_EQ(back.height(), 20);
+}
+
 struct WorkedCase {
     int size;
     int samplesPerPixel, bitsPerSample;
