@@ -158,8 +158,9 @@ TEST_F(FormGalleryTest, FolderTreeCountsBadFilesAndMergesOnePictureOfTwoFiles) {
     waitForScan(form);
     EXPECT_EQ(captions(form),
               (QStringList{"copy.exe\n5\nin 2 files", "copy.exe\n6", "known.dll\n2", "app.ico"}));
+    // The modules' single icons are counted but left out by the default kind filter.
     EXPECT_EQ(form.statusText().toStdString(),
-              "6 files scanned, 4 pictures, 2 unreadable or malformed");
+              "6 files scanned, 9 pictures, 4 shown, 2 unreadable or malformed");
     EXPECT_TRUE(dialogs.errors.empty());  // counted, never shown one by one
     // Not recursive: the sub-folder's icon file is left out.
     form.RecursiveCheck->setChecked(false);
@@ -231,13 +232,14 @@ TEST_F(GallerySelectionTest, MouseAndKeyboardPickRangesSinglesAndAll) {
     clickCell(2, Qt::ShiftModifier);
     EXPECT_EQ(form->selectedCells().size(), 3u);
     clickCell(1, Qt::ControlModifier);
-    EXPECT_EQ(form->selectedCells(), (std::vector<std::size_t>{0, 2}));
+    const GalleryListModel& rows = form->listModel();
+    EXPECT_EQ(form->selectedCells(), (std::vector<std::size_t>{rows.cellAt(0), rows.cellAt(2)}));
     QTest::keyClick(form->Grid, Qt::Key_A, Qt::ControlModifier);
     EXPECT_EQ(form->selectedCells().size(), 4u);
     EXPECT_TRUE(form->SaveIco1->isEnabled());
     clickCell(3);
     QTest::keyClick(form->Grid, Qt::Key_Left, Qt::ShiftModifier);
-    EXPECT_EQ(form->selectedCells(), (std::vector<std::size_t>{2, 3}));
+    EXPECT_EQ(form->selectedCells(), (std::vector<std::size_t>{rows.cellAt(2), rows.cellAt(3)}));
 }
 
 TEST_F(GallerySelectionTest, SelectionSavesInEachFormatForAnIndependentReader) {
@@ -347,8 +349,8 @@ TEST_F(FormGalleryTest, ScanStoppedHalfWayShowsWholeFilesAndSaysSo) {
     const GalleryModel& gallery = form.listModel().gallery();
     EXPECT_GT(gallery.filesScanned(), 0u);
     EXPECT_LT(gallery.filesScanned(), static_cast<std::uint64_t>(kModules));
-    // Every file shown is shown whole: both of its pictures.
-    EXPECT_EQ(gallery.cells().size(), 2 * gallery.files().size());
+    // Every file shown is shown whole: both of its group icons and their two single icons.
+    EXPECT_EQ(gallery.cells().size(), 4 * gallery.files().size());
     EXPECT_NE(form.statusText().toStdString().find("Stopped before the end"), std::string::npos)
         << form.statusText().toStdString();
     EXPECT_FALSE(form.StopButton->isEnabled());

@@ -155,7 +155,7 @@ TEST_F(GalleryModelTest, PicturesAreDrawnScaledDownNeverUp) {
     for (const auto& [size, side] :
          std::vector<std::pair<int, int>>{{16, 16}, {48, 48}, {64, 64}, {300, 256}}) {
         const std::optional<Image> picture =
-            source.picture(model.files()[logo.file], logo.group, size);
+            source.picture(model.files()[logo.file], logo.picture, size);
         ASSERT_TRUE(picture) << size;
         EXPECT_EQ(picture->width(), side) << size;
         EXPECT_EQ(picture->pixel(side / 2, side / 2), (Rgb{0xCC, 0, 0})) << size;
@@ -163,7 +163,7 @@ TEST_F(GalleryModelTest, PicturesAreDrawnScaledDownNeverUp) {
     // The file changed since the scan: no picture, no crash.
     test::writeFile(dir.file("a.dll"), std::string_view("gone"));
     GalleryPictureSource fresh;
-    EXPECT_FALSE(fresh.picture(model.files()[logo.file], logo.group, 32));
+    EXPECT_FALSE(fresh.picture(model.files()[logo.file], logo.picture, 32));
 }
 
 TEST_F(GalleryModelTest, SavedPicturesAreReadByAnIndependentReader) {
