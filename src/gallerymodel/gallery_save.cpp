@@ -3,12 +3,14 @@
 #include <exception>
 #include <set>
 
+#include "extraction/frame_choice.h"
 #include "extraction/icon_export.h"
 #include "gallerymodel/gallery_source.h"
 #include "iconfile/icon_codec.h"
 #include "imaging/format_codes.h"
 #include "imaging/image_io.h"
 #include "imaging/png_codec.h"
+#include "imaging/resample.h"
 #include "platform/error.h"
 #include "platform/file_replacement.h"
 
@@ -16,6 +18,7 @@ namespace tess {
 namespace {
 
 constexpr std::size_t kMaxNamePart = 64;  // a text group name may be long
+constexpr int kMaxIconSide = 256;
 
 std::string safeNamePart(const std::string& text) {
     std::string part;
@@ -80,7 +83,16 @@ void saveSingleIco(const GallerySourceFile& source, const GalleryCell& cell,
                                   " does not decode");
         return;
     }
-    const IconFrameSource frame{&single->image, &single->params};
+    // An icon frame holds at most 256 pixels a side (its directory stores each side in a
+    // byte, 0 for 256): a larger image is scaled down to fit, keeping its proportions.
+    std::optional<Image> fitted;
+    const FittedSize fit = FitWithin(single->image.width(), single->image.height(), kMaxIconSide);
+    if (fit.width != single->image.width() || fit.height != single->image.height()) {
+        Image colour = single->image;
+        colour.convertToBgr24();
+        fitted = resample(colour, fit.width, fit.height);
+    }
+    const IconFrameSource frame{fitted ? &*fitted : &single->image, &single->params};
     try {
         WriteIconFile(path, std::span(&frame, 1));
         report.written.push_back(path);
