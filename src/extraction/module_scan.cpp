@@ -97,7 +97,9 @@ ScanImage singleImage(const TIEModuleResources& reader, std::int32_t type, std::
     // An icon's or cursor's DIB counts its mask rows too.
     const bool masked = !extent->png && (kind == ScanImageKind::Icon || cursor);
     image.height = static_cast<int>(masked ? extent->height / 2 : extent->height);
-    image.bitCount = headerBitCount(cursor && !extent->png ? bytes.subspan(4) : bytes, extent->png);
+    // A cursor's DIB follows its 4-byte hotspot (DeclaredExtentOf read it there).
+    const std::span<const std::uint8_t> header = cursor && !extent->png ? bytes.subspan(4) : bytes;
+    image.bitCount = headerBitCount(header, extent->png);
     if (!digest) return image;
     const std::uint64_t claimed = extent->pixels();
     if (claimed > pixelsLeft) {
