@@ -238,6 +238,35 @@ TEST_F(GalleryModelTest, HostileNamesBecomeSafeFileNames) {
     EXPECT_EQ(CellFileStem(model, model.cells()[0]), "e__.._.._x_y");
 }
 
+TEST_F(GalleryModelTest, MalformedSingleImagesAreListedWithoutSizeAndDrawNothing) {
+    // Each resource too short or wrong for its kind; the scan lists it, the picture is empty.
+    test::ByteVec hugeBitmap = test::dibBitmap(4, 4, 24);
+    test::setU32(hugeBitmap, 4, 0x7FFFFFFF);  // a width no decode limit allows
+    ModuleBuilder m;
+    m.add(test::kRtBitmap, 1, {0x28, 0});
+    m.add(test::kRtBitmap, 2, hugeBitmap);
+    m.add(test::kRtCursor, 3, {1, 2});
+    m.add(test::kRtIcon, 4, test::ByteVec(40, 0xFF));
+    m.add("PNG", 5, test::pngImage(8, 8)).add("PNG", 6, {0x89, 'P', 'N', 'G'});
+    m.writeTo(dir, "bad.dll");
+    const ScanRecord record = ScanFile(dir.file("bad.dll").string(), true, {}, true);
+    ASSERT_TRUE(record.valid);
+    std::vector<std::string> seen;
+    for (const ScanImage& image : record.images)
+        seen.push_back(image.name + ": " + std::to_string(image.width) + "x" +
+                       std::to_string(image.height) + (image.pixels.empty() ? "" : " digest"));
+    EXPECT_EQ(seen, (std::vector<std::string>{"5: 8x8 digest", "6: 0x0", "3: 0x0", "1: 0x0",
+                                              "2: 0x0", "4: 1x0"}));
+    GalleryModel model;
+    model.add(record);
+    ASSERT_EQ(model.cells().size(), 6u);
+    GalleryPictureSource source;
+    for (const GalleryCell& cell : model.cells()) {
+        const bool draws = source.picture(model.files()[cell.file], cell.picture, 32).has_value();
+        EXPECT_EQ(draws, cell.name == "5") << cell.name;
+    }
+}
+
 TEST_F(GalleryModelTest, ClipboardBytesAndHicolorSetOfAPickedGroup) {
     const GalleryModel model = scanned();
     const std::vector<std::uint8_t> png = CellPngBytes(model, model.cells()[0]);
