@@ -8,6 +8,9 @@
 
 #include "extraction/frame_choice.h"
 #include "extraction/name_routines.h"
+#include "imaging/format_codes.h"
+#include "imaging/image_extent.h"
+#include "imaging/image_io.h"
 #include "platform/file_queries.h"
 #include "platform/paths.h"
 #include "platform/sha256.h"
@@ -59,7 +62,80 @@ std::string unreadableReason(const std::string& path) {
     return "";
 }
 
-void scanModule(ScanRecord& record, bool digests, const ScanLimits& limits) {
+// Bits per pixel from the fixed header fields: a DIB's biBitCount (bcBitCount of a core
+// header), a PNG's IHDR sample depth times its channels; 0 when the header is too short.
+int headerBitCount(std::span<const std::uint8_t> bytes, bool png) {
+    const auto u16 = [&](std::size_t at) {
+        return at + 2 <= bytes.size() ? bytes[at] | (bytes[at + 1] << 8) : 0;
+    };
+    if (png) {
+        if (bytes.size() < 26) return 0;
+        static constexpr int kChannels[] = {1, 0, 3, 1, 2, 0, 4};
+        const int colourType = bytes[25];
+        return colourType < 7 ? bytes[24] * kChannels[colourType] : 0;
+    }
+    if (bytes.size() < 4) return 0;
+    const std::uint32_t headerSize = bytes[0] | (bytes[1] << 8) | (bytes[2] << 16) |
+                                     (static_cast<std::uint32_t>(bytes[3]) << 24);
+    return u16(headerSize == 12 ? 10 : 14);
+}
+
+// The entry of one single image from its header and, while the budget lasts, its digest.
+ScanImage singleImage(const TIEModuleResources& reader, std::int32_t type, std::int32_t index,
+                      ScanImageKind kind, bool digest, const ScanLimits& limits,
+                      std::uint64_t& pixelsLeft) {
+    ScanImage image{kind, type, index, groupName(reader, {type, index}), 0, 0, 0, false, {}};
+    std::int32_t size = 0;
+    const std::uint8_t* data = reader.ResourceData(type, index, size);
+    if (data == nullptr || size <= 0) return image;
+    std::span<const std::uint8_t> bytes(data, static_cast<std::size_t>(size));
+    const bool cursor = kind == ScanImageKind::Cursor;
+    const std::optional<DeclaredExtent> extent = DeclaredExtentOf(bytes, cursor);
+    if (!extent || extent->width > 0xFFFF || extent->height > 0x1FFFF) return image;
+    image.png = extent->png;
+    image.width = static_cast<int>(extent->width);
+    // An icon's or cursor's DIB counts its mask rows too.
+    const bool masked = !extent->png && (kind == ScanImageKind::Icon || cursor);
+    image.height = static_cast<int>(masked ? extent->height / 2 : extent->height);
+    // A cursor's DIB follows its 4-byte hotspot (DeclaredExtentOf read it there).
+    const std::span<const std::uint8_t> header = cursor && !extent->png ? bytes.subspan(4) : bytes;
+    image.bitCount = headerBitCount(header, extent->png);
+    if (!digest) return image;
+    const std::uint64_t claimed = extent->pixels();
+    if (claimed > pixelsLeft) {
+        pixelsLeft = 0;
+        return image;
+    }
+    Image decoded;
+    TIOParamsVals params;
+    params.isResource = true;
+    params.decodeLimits = limits.frame;
+    const LoadResult loaded =
+        loadFromMemory(data, bytes.size(), FormatCodeOf(kind), decoded, params);
+    pixelsLeft -= claimed;
+    if (loaded == LoadResult::Loaded) image.pixels = PixelDigest(decoded);
+    return image;
+}
+
+// Every single image resource in type order, each one entry of the file's budget.
+void scanSingleImages(const TIEModuleResources& reader, ScanRecord& record, bool digests,
+                      const ScanLimits& limits, std::uint64_t& pixelsLeft,
+                      std::size_t& entriesLeft) {
+    for (std::int32_t t = 0; t < reader.TypeCount() && !record.truncated; ++t) {
+        const std::optional<ScanImageKind> kind = ScanImageKindOf(reader.TypeName(t));
+        if (!kind) continue;
+        for (std::int32_t n = 0; n < reader.NameCount(t); ++n) {
+            if (entriesLeft == 0) {
+                record.truncated = true;
+                break;
+            }
+            --entriesLeft;
+            record.images.push_back(singleImage(reader, t, n, *kind, digests, limits, pixelsLeft));
+        }
+    }
+}
+
+void scanModule(ScanRecord& record, bool digests, const ScanLimits& limits, bool singleImages) {
     const TIEModuleResources reader(record.path);
     record.counts = StatisticsOf(reader);
     record.valid = reader.IsValid();
@@ -88,6 +164,7 @@ void scanModule(ScanRecord& record, bool digests, const ScanLimits& limits) {
         }
     }
     if (!record.groupIcons.empty()) record.appIcon = 0;
+    if (singleImages) scanSingleImages(reader, record, digests, limits, pixelsLeft, entriesLeft);
 }
 
 void scanIconFile(ScanRecord& record, bool digests, const ScanLimits& limits) {
@@ -125,7 +202,30 @@ bool IsScanFileName(std::string_view fileName) {
     return IsModuleFileName(fileName) || equalsIgnoreAsciiCase(extensionOf(fileName), ".ico");
 }
 
-ScanRecord ScanFile(const std::string& path, bool digests, const ScanLimits& limits) {
+std::optional<ScanImageKind> ScanImageKindOf(std::string_view typeName) {
+    if (typeName == "Icon") return ScanImageKind::Icon;
+    if (typeName == "Cursor") return ScanImageKind::Cursor;
+    if (typeName == "Bitmap") return ScanImageKind::Bitmap;
+    if (typeName == "PNG") return ScanImageKind::Png;
+    return std::nullopt;
+}
+
+int FormatCodeOf(ScanImageKind kind) {
+    switch (kind) {
+        case ScanImageKind::Icon:
+            return FormatCode::Icon;
+        case ScanImageKind::Cursor:
+            return FormatCode::Cursor;
+        case ScanImageKind::Bitmap:
+            return FormatCode::Bitmap;
+        case ScanImageKind::Png:
+            return FormatCode::Png;
+    }
+    return FormatCode::None;
+}
+
+ScanRecord ScanFile(const std::string& path, bool digests, const ScanLimits& limits,
+                    bool singleImages) {
     ScanRecord record;
     record.path = path;
     record.kind = ScanKindOf(path);
@@ -134,7 +234,7 @@ ScanRecord ScanFile(const std::string& path, bool digests, const ScanLimits& lim
     if (!record.error.empty()) return record;
     try {
         if (record.kind == ScanKind::Module)
-            scanModule(record, digests, limits);
+            scanModule(record, digests, limits, singleImages);
         else
             scanIconFile(record, digests, limits);
     } catch (const std::exception& e) {

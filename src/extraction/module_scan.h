@@ -43,6 +43,30 @@ struct ScanGroupIcon {
     std::string pixels;
 };
 
+// A single image resource of a module: an "Icon", "Cursor", "Bitmap" or "PNG" resource on
+// its own (the icons and cursors that group directories name are listed too).
+enum class ScanImageKind { Icon, Cursor, Bitmap, Png };
+
+struct ScanImage {
+    ScanImageKind kind = ScanImageKind::Icon;
+    std::int32_t type = 0;   // indexes in the module's reader (TIEModuleResources) to
+    std::int32_t index = 0;  // reopen it by
+    std::string name;        // "1" for an integer name, else the text name
+    // From the image's header; 0 when the header does not say (not decoded for this).
+    int width = 0;
+    int height = 0;
+    int bitCount = 0;
+    bool png = false;  // the bytes are a PNG stream
+    // SHA-256 (hexadecimal) of the decoded RGBA bytes, as ScanGroupIcon::pixels; empty when
+    // digests were not asked for, it does not decode, or the file's budget is spent.
+    std::string pixels;
+};
+
+// The kind of a resource type's name (TIEModuleResources::TypeName), if it is one.
+std::optional<ScanImageKind> ScanImageKindOf(std::string_view typeName);
+// The format code (image_io.h) a single image of `kind` is decoded with.
+int FormatCodeOf(ScanImageKind kind);
+
 struct ScanRecord {
     std::string path;  // as given
     ScanKind kind = ScanKind::Module;
@@ -55,6 +79,8 @@ struct ScanRecord {
     std::vector<ScanGroupIcon> groupIcons;
     std::optional<int> appIcon;  // index in groupIcons of the application icon
     bool truncated = false;      // groups or frames left out by ScanLimits::frameEntries
+    // The module's single images, listed only when asked for (ScanFile's `singleImages`).
+    std::vector<ScanImage> images;
 };
 
 // The kind a file is scanned as: an icon file by its ".ico" extension (any case), else a
@@ -64,8 +90,11 @@ ScanKind ScanKindOf(std::string_view path);
 // ".ico" files.
 bool IsScanFileName(std::string_view fileName);
 
-// The record of the file at `path`. Without `digests` no frame is decoded.
-ScanRecord ScanFile(const std::string& path, bool digests, const ScanLimits& limits = {});
+// The record of the file at `path`. Without `digests` no frame is decoded. With
+// `singleImages` a module's single images are listed as well (ScanRecord::images); they
+// share the file's entry and digest budgets with its group icons, after them.
+ScanRecord ScanFile(const std::string& path, bool digests, const ScanLimits& limits = {},
+                    bool singleImages = false);
 
 // The SHA-256 (hexadecimal) of an image's RGBA bytes, 4 per pixel, rows top down.
 std::string PixelDigest(const Image& image);

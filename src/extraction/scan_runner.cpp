@@ -169,7 +169,8 @@ ScanSummary ScanPaths(const NextScanPath& next, const ScanOptions& options,
                     record.counts.png = record.counts.extractable = -1;
                     record.error = job->folderError;
                 } else {
-                    record = ScanFile(job->path, options.digests, options.limits);
+                    record =
+                        ScanFile(job->path, options.digests, options.limits, options.singleImages);
                 }
                 queue.deliver(job->sequence, std::move(record));
             }

@@ -30,6 +30,8 @@ struct ScanOptions {
     std::size_t inFlight = 0;  // files taken but not yet delivered; 0: four per worker
     const std::atomic<bool>* stop = nullptr;  // set to end the scan early
     ScanLimits limits;
+    // Each module's single images too (ScanRecord::images); the command line leaves them out.
+    bool singleImages = false;
 };
 
 struct ScanSummary {

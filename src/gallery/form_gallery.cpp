@@ -29,6 +29,7 @@
 #include "gallery/gallery_mime.h"
 #include "gallery/gallery_picture_cache.h"
 #include "gallery/gallery_scan.h"
+#include "gallerymodel/gallery_filter.h"
 #include "widgets/dialogs.h"
 
 namespace tess {
@@ -96,8 +97,8 @@ void TFormGallery::buildWidgets() {
     auto* layout = new QVBoxLayout(central);
     auto* filters = new QHBoxLayout;
     KindCombo = new QComboBox(central);
-    KindCombo->addItems({QStringLiteral("All icons"), QStringLiteral("Group icons of modules"),
-                         QStringLiteral("Icon files")});
+    for (const std::string_view choice : kGalleryKindChoices)
+        KindCombo->addItem(QString::fromUtf8(choice.data(), static_cast<qsizetype>(choice.size())));
     MinSizeCombo = new QComboBox(central);
     MinSizeCombo->addItem(QStringLiteral("Any size"));
     for (const int size : kSizeSteps)
@@ -228,8 +229,7 @@ void TFormGallery::scanFinished() {
 
 void TFormGallery::filtersChanged() {
     GalleryFilter filter;
-    filter.moduleIcons = KindCombo->currentIndex() != 2;
-    filter.iconFiles = KindCombo->currentIndex() != 1;
+    SetKindChoice(filter, KindCombo->currentIndex());
     filter.minSize = kSizeSteps[std::clamp(MinSizeCombo->currentIndex(), 0, 7)];
     filter.needs256 = Has256Check->isChecked();
     filter.minBitCount = kDepthSteps[std::clamp(DepthCombo->currentIndex(), 0, 4)];

@@ -91,7 +91,7 @@ QVariant GalleryListModel::data(const QModelIndex& index, int role) const {
                                           CellFramesText(cell));
         case Qt::DecorationRole: {
             const QPixmap* picture =
-                m_pictures.picture(cellIndex, m_gallery.files()[cell.file], cell.group);
+                m_pictures.picture(cellIndex, m_gallery.files()[cell.file], cell.picture);
             if (picture) return *picture;
             return {};
         }

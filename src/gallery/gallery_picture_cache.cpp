@@ -37,12 +37,13 @@ void GalleryPictureCache::reset() {
     m_cache.clear();
 }
 
-const QPixmap* GalleryPictureCache::picture(std::size_t cell, const GalleryFile& file, int group) {
+const QPixmap* GalleryPictureCache::picture(std::size_t cell, const GalleryFile& file,
+                                            const GalleryPictureRef& picture) {
     if (const QPixmap* drawn = m_cache.object(cell)) return drawn;
     if (!m_requested.insert(cell).second) return nullptr;
     {
         const std::lock_guard lock(m_mutex);
-        m_queue.push_back({cell, file, group, m_size, m_generation});
+        m_queue.push_back({cell, file, picture, m_size, m_generation});
         if (m_queue.size() > kMaxQueued) {
             m_requested.erase(m_queue.front().cell);  // asked for again when painted again
             m_queue.pop_front();
@@ -69,7 +70,7 @@ void GalleryPictureCache::work() {
             m_queue.pop_back();
         }
         const std::optional<Image> picture =
-            source.picture(request.file, request.group, request.size);
+            source.picture(request.file, request.picture, request.size);
         const QImage image = picture ? toQImage(*picture) : QImage();
         QMetaObject::invokeMethod(
             this,

@@ -40,7 +40,8 @@ class GalleryPictureCache : public QObject {
     void reset();
     // The cell's picture, or null after queueing it. A cell whose picture cannot be drawn
     // gets an empty pixmap, so it is not asked for again.
-    const QPixmap* picture(std::size_t cell, const GalleryFile& file, int group);
+    const QPixmap* picture(std::size_t cell, const GalleryFile& file,
+                           const GalleryPictureRef& picture);
     std::size_t pending() const;
 
   signals:
@@ -50,7 +51,7 @@ class GalleryPictureCache : public QObject {
     struct Request {
         std::size_t cell = 0;
         GalleryFile file;
-        int group = 0;
+        GalleryPictureRef picture;
         int size = 0;
         std::uint64_t generation = 0;
     };

@@ -33,7 +33,8 @@ void GalleryScan::start(std::vector<std::string> paths, bool recursive) {
         LowerThreadPriority();  // the engine's workers inherit it: the window's thread first
         ScanOptions options;
         options.recursive = recursive;
-        options.inOrder = true;  // the grid's order is the folder's, whichever file ends first
+        options.singleImages = true;  // the kind filter offers them
+        options.inOrder = true;       // the grid's order is the folder's, whichever file ends first
         options.stop = &m_stop;
         std::size_t next = 0;
         const ScanSummary summary = ScanPaths(

@@ -23,9 +23,44 @@ bool fileNameMatches(const GalleryModel& model, std::size_t file, const std::str
 
 }  // namespace
 
+void SetKindChoice(GalleryFilter& filter, int choice) {
+    const GalleryFilter defaults;
+    filter.moduleIcons = choice == 1 || choice == 7;
+    filter.iconFiles = choice == 2 || choice == 7;
+    filter.icons = choice == 3 || choice == 7;
+    filter.cursors = choice == 4 || choice == 7;
+    filter.bitmaps = choice == 5 || choice == 7;
+    filter.pngImages = choice == 6 || choice == 7;
+    if (choice <= 0 || choice > 7) {
+        filter.moduleIcons = defaults.moduleIcons;
+        filter.iconFiles = defaults.iconFiles;
+        filter.icons = defaults.icons;
+        filter.cursors = defaults.cursors;
+        filter.bitmaps = defaults.bitmaps;
+        filter.pngImages = defaults.pngImages;
+    }
+}
+
+bool KindPasses(const GalleryFilter& filter, GalleryKind kind) {
+    switch (kind) {
+        case GalleryKind::GroupIcon:
+            return filter.moduleIcons;
+        case GalleryKind::IconFile:
+            return filter.iconFiles;
+        case GalleryKind::Icon:
+            return filter.icons;
+        case GalleryKind::Cursor:
+            return filter.cursors;
+        case GalleryKind::Bitmap:
+            return filter.bitmaps;
+        case GalleryKind::Png:
+            return filter.pngImages;
+    }
+    return false;
+}
+
 bool CellPasses(const GalleryFilter& filter, const GalleryModel& model, const GalleryCell& cell) {
-    const bool iconFile = model.files()[cell.file].kind == ScanKind::Icon;
-    if (iconFile ? !filter.iconFiles : !filter.moduleIcons) return false;
+    if (!KindPasses(filter, cell.picture.kind)) return false;
     const int side = LargestFrameOf(cell.frames).side;
     if (side < filter.minSize) return false;
     if (filter.needs256 && side < 256) return false;

@@ -3,11 +3,14 @@
 #include <exception>
 #include <set>
 
+#include "extraction/frame_choice.h"
 #include "extraction/icon_export.h"
 #include "gallerymodel/gallery_source.h"
+#include "iconfile/icon_codec.h"
 #include "imaging/format_codes.h"
 #include "imaging/image_io.h"
 #include "imaging/png_codec.h"
+#include "imaging/resample.h"
 #include "platform/error.h"
 #include "platform/file_replacement.h"
 
@@ -15,6 +18,7 @@ namespace tess {
 namespace {
 
 constexpr std::size_t kMaxNamePart = 64;  // a text group name may be long
+constexpr int kMaxIconSide = 256;
 
 std::string safeNamePart(const std::string& text) {
     std::string part;
@@ -69,6 +73,34 @@ void saveIco(const GalleryFile& file, const GalleryCell& cell, const std::string
         report.problems.push_back(result.message);
 }
 
+// A single image as an icon file of one frame at the image's own size and depth.
+void saveSingleIco(const GallerySourceFile& source, const GalleryCell& cell,
+                   const std::string& path, GallerySaveReport& report) {
+    const std::optional<DecodedSingle> single = SingleImage(source, cell.picture);
+    if (!single) {
+        report.problems.push_back("\"" + source.path() +
+                                  "\": " + GalleryKindText(cell.picture.kind) + " " + cell.name +
+                                  " does not decode");
+        return;
+    }
+    // An icon frame holds at most 256 pixels a side (its directory stores each side in a
+    // byte, 0 for 256): a larger image is scaled down to fit, keeping its proportions.
+    std::optional<Image> fitted;
+    const FittedSize fit = FitWithin(single->image.width(), single->image.height(), kMaxIconSide);
+    if (fit.width != single->image.width() || fit.height != single->image.height()) {
+        Image colour = single->image;
+        colour.convertToBgr24();
+        fitted = resample(colour, fit.width, fit.height);
+    }
+    const IconFrameSource frame{fitted ? &*fitted : &single->image, &single->params};
+    try {
+        WriteIconFile(path, std::span(&frame, 1));
+        report.written.push_back(path);
+    } catch (const std::exception& e) {
+        report.problems.push_back(e.what());
+    }
+}
+
 void saveEveryFrame(const GallerySourceFile& source, const GalleryCell& cell,
                     const std::string& folderStem, UniqueNames& names, GallerySaveReport& report) {
     const std::optional<IconFrames> icon = source.icon(cell.group);
@@ -102,6 +134,11 @@ std::string CellFileStem(const GalleryModel& model, const GalleryCell& cell) {
     const std::size_t dot = fileName.find_last_of('.');
     if (dot != std::string::npos && dot > 0) fileName.resize(dot);
     std::string stem = safeNamePart(fileName);
+    if (cell.picture.single()) {
+        std::string kind = GalleryKindText(cell.picture.kind);
+        for (char& c : kind) c = c == ' ' ? '_' : static_cast<char>(c | 0x20);  // ASCII lower
+        stem += "_" + kind;
+    }
     if (file.kind == ScanKind::Module) stem += "_" + safeNamePart(cell.name);
     return stem;
 }
@@ -115,7 +152,7 @@ GallerySaveReport SaveCells(const GalleryModel& model, const std::vector<std::si
         const GalleryCell& cell = model.cells().at(index);
         const GalleryFile& file = model.files()[cell.file];
         const std::string stem = prefix + CellFileStem(model, cell);
-        if (format == GallerySaveFormat::Ico) {
+        if (format == GallerySaveFormat::Ico && !cell.picture.single()) {
             saveIco(file, cell, names.take(stem, ".ico"), report);
             continue;
         }
@@ -124,13 +161,20 @@ GallerySaveReport SaveCells(const GalleryModel& model, const std::vector<std::si
             report.problems.push_back("\"" + file.path + "\": " + source.reason());
             continue;
         }
-        if (format == GallerySaveFormat::PngEveryFrame) {
+        if (format == GallerySaveFormat::Ico) {
+            saveSingleIco(source, cell, names.take(stem, ".ico"), report);
+            continue;
+        }
+        // A single image is its own only frame.
+        if (format == GallerySaveFormat::PngEveryFrame && !cell.picture.single()) {
             saveEveryFrame(source, cell, stem, names, report);
             continue;
         }
-        std::optional<Image> best = GroupBestFrame(source, cell.group);
+        std::optional<Image> best = CellBestPicture(source, cell.picture);
         if (!best) {
-            report.problems.push_back("\"" + file.path + "\": icon " + cell.name +
+            const std::string what =
+                cell.picture.single() ? GalleryKindText(cell.picture.kind) : "icon";
+            report.problems.push_back("\"" + file.path + "\": " + what + " " + cell.name +
                                       " does not decode");
             continue;
         }
@@ -142,7 +186,7 @@ GallerySaveReport SaveCells(const GalleryModel& model, const std::vector<std::si
 
 std::vector<std::uint8_t> CellPngBytes(const GalleryModel& model, const GalleryCell& cell) {
     const GallerySourceFile source(model.files()[cell.file]);
-    std::optional<Image> best = GroupBestFrame(source, cell.group);
+    std::optional<Image> best = CellBestPicture(source, cell.picture);
     if (!best) return {};
     try {
         return encodePng(*best, trueColourParams());
@@ -153,6 +197,11 @@ std::vector<std::uint8_t> CellPngBytes(const GalleryModel& model, const GalleryC
 
 GallerySaveReport SaveCellHicolor(const GalleryModel& model, const GalleryCell& cell,
                                   const std::string& dir, const std::string& name) {
+    if (cell.picture.single())
+        return {
+            {},
+            {"\"" + model.files()[cell.file].path + "\": " + GalleryKindText(cell.picture.kind) +
+             " " + cell.name + " is not an icon with frames; choose a group icon or an icon file"}};
     const IconExportResult result =
         IconInput(model.files()[cell.file].path, cell.group).writeHicolor(dir, name, {});
     GallerySaveReport report{result.files, {}};

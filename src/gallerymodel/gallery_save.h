@@ -1,6 +1,7 @@
 // Saving the pictures a user picked in the gallery into a folder, every file by
 // replacement: .ico (a group icon whole, as save-group-icon writes it; an icon file's bytes
-// as they are), .png of the largest frame or of every frame, or .bmp of the largest frame.
+// as they are; a single image as an icon of one frame), .png of the largest frame or of
+// every frame, or .bmp of the largest frame (a single image is its own only frame).
 #pragma once
 
 #include <cstddef>
@@ -20,7 +21,8 @@ struct GallerySaveReport {
 };
 
 // The start of the names a cell's files get: the file's name without its extension and,
-// for a module, "_" and the group's name, kept to letters, digits, '-', '_' and '.'.
+// for a module, "_", the single image's kind ("_bitmap") and the group's or resource's name, kept
+// to letters, digits, '-', '_' and '.'.
 std::string CellFileStem(const GalleryModel& model, const GalleryCell& cell);
 
 // Saves `cells` (indexes into model.cells()) into `folder`. Names are the stems with

@@ -6,6 +6,7 @@
 #include "extraction/frame_choice.h"
 #include "extraction/icon_export.h"
 #include "extraction/module_scan.h"
+#include "imaging/image_io.h"
 #include "imaging/resample.h"
 #include "platform/file_queries.h"
 #include "resources/module_resources.h"
@@ -57,7 +58,46 @@ std::optional<Image> GroupPicture(const GallerySourceFile& file, int group, int 
     return FittedFrameForSize(*icon, size, kIconExportDecodeLimits).image;
 }
 
-std::optional<Image> GalleryPictureSource::picture(const GalleryFile& file, int group, int size) {
+std::optional<DecodedSingle> SingleImage(const GallerySourceFile& file,
+                                         const GalleryPictureRef& picture) {
+    const TIEModuleResources* module = file.module();
+    if (module == nullptr || !picture.single() || picture.type < 0 ||
+        picture.type >= module->TypeCount() || picture.index < 0 ||
+        picture.index >= module->NameCount(picture.type))
+        return std::nullopt;
+    const std::optional<ScanImageKind> kind = ScanImageKindOf(module->TypeName(picture.type));
+    if (!kind) return std::nullopt;
+    std::int32_t size = 0;
+    const std::uint8_t* data = module->ResourceData(picture.type, picture.index, size);
+    if (data == nullptr || size <= 0) return std::nullopt;
+    DecodedSingle decoded;
+    decoded.params.isResource = true;
+    decoded.params.decodeLimits = kIconExportDecodeLimits;
+    if (loadFromMemory(data, static_cast<std::size_t>(size), FormatCodeOf(*kind), decoded.image,
+                       decoded.params) != LoadResult::Loaded)
+        return std::nullopt;
+    return decoded;
+}
+
+std::optional<Image> CellPicture(const GallerySourceFile& file, const GalleryPictureRef& picture,
+                                 int size) {
+    if (!picture.single()) return GroupPicture(file, picture.group, size);
+    std::optional<DecodedSingle> decoded = SingleImage(file, picture);
+    if (!decoded) return std::nullopt;
+    Image image = std::move(decoded->image);
+    image.convertToBgr24();
+    const FittedSize fit = FitWithin(image.width(), image.height(), size);
+    if (fit.width == image.width() && fit.height == image.height()) return image;
+    return resample(image, fit.width, fit.height);
+}
+
+std::optional<Image> CellBestPicture(const GallerySourceFile& file,
+                                     const GalleryPictureRef& picture) {
+    return CellPicture(file, picture, kLargestSize);
+}
+
+std::optional<Image> GalleryPictureSource::picture(const GalleryFile& file,
+                                                   const GalleryPictureRef& picture, int size) {
     auto open = m_open.begin();
     while (open != m_open.end() && (*open)->path() != file.path) ++open;
     if (open == m_open.end()) {
@@ -67,7 +107,7 @@ std::optional<Image> GalleryPictureSource::picture(const GalleryFile& file, int 
         m_open.splice(m_open.begin(), m_open, open);
     }
     try {
-        return GroupPicture(*m_open.front(), group, size);
+        return CellPicture(*m_open.front(), picture, size);
     } catch (const std::exception&) {
         return std::nullopt;  // memory exhausted by one picture: that cell stays empty
     }

@@ -44,6 +44,24 @@ class GallerySourceFile {
     std::vector<std::uint8_t> m_iconFileBytes;
 };
 
+// A single image resource of a module decoded within kIconExportDecodeLimits, with the
+// parameters its decoding set (its depth, for an .ico of one frame); nothing when the
+// resource is no longer there, is of another kind now, or does not decode.
+struct DecodedSingle {
+    Image image;
+    TIOParamsVals params;
+};
+std::optional<DecodedSingle> SingleImage(const GallerySourceFile& file,
+                                         const GalleryPictureRef& picture);
+
+// A cell's picture fitted to `size` x `size` (scaled down, never up), as 24-bit colour with
+// alpha: GroupPicture for a group icon or icon file, the single image otherwise.
+std::optional<Image> CellPicture(const GallerySourceFile& file, const GalleryPictureRef& picture,
+                                 int size);
+// A cell's picture unscaled: the largest frame that decodes, or the single image.
+std::optional<Image> CellBestPicture(const GallerySourceFile& file,
+                                     const GalleryPictureRef& picture);
+
 // The picture of a group at `size`: the frame serving that size (the thumbnailer's
 // choice), scaled down to fit `size` x `size`, never up, as 24-bit colour with alpha.
 std::optional<Image> GroupPicture(const GallerySourceFile& file, int group, int size);
@@ -54,7 +72,8 @@ std::optional<Image> GroupBestFrame(const GallerySourceFile& file, int group);
 // mostly come from one file.
 class GalleryPictureSource {
   public:
-    std::optional<Image> picture(const GalleryFile& file, int group, int size);
+    std::optional<Image> picture(const GalleryFile& file, const GalleryPictureRef& picture,
+                                 int size);
 
   private:
     static constexpr std::size_t kOpenFiles = 4;

@@ -158,8 +158,9 @@ TEST_F(FormGalleryTest, FolderTreeCountsBadFilesAndMergesOnePictureOfTwoFiles) {
     waitForScan(form);
     EXPECT_EQ(captions(form),
               (QStringList{"copy.exe\n5\nin 2 files", "copy.exe\n6", "known.dll\n2", "app.ico"}));
+    // The modules' single icons are counted but left out by the default kind filter.
     EXPECT_EQ(form.statusText().toStdString(),
-              "6 files scanned, 4 pictures, 2 unreadable or malformed");
+              "6 files scanned, 9 pictures, 4 shown, 2 unreadable or malformed");
     EXPECT_TRUE(dialogs.errors.empty());  // counted, never shown one by one
     // Not recursive: the sub-folder's icon file is left out.
     form.RecursiveCheck->setChecked(false);
@@ -203,6 +204,108 @@ TEST_F(FormGalleryTest, EachFilterNarrowsTheGrid) {
     }
 }
 
+// A windres module with a bitmap (40 x 20, green), a cursor, a PNG image (300 x 150, red) and
+// an icon no group names (48 pixels, grey), beside one group icon (blue, 32 pixels).
+TEST_F(FormGalleryTest, KindFilterShowsSingleImagesThatDrawSaveCopyAndDrag) {
+    if (!test::windresAvailable()) GTEST_SKIP() << "windres not available";
+    test::writeFile(dir.file("app.ico"),
+                    test::icoFile({{32, 32, 32, 0, 0, test::dibIconImage(32, 32, 32, kBlue)}}));
+    test::writeFile(dir.file("arrow.cur"),
+                    test::curFile({{32, 32, 1, 5, 6, test::dibIconImage(32, 32, 1)}}));
+    test::writeFile(dir.file("pic.bmp"), test::bitmapFile(test::dibBitmap(40, 20, 24, 0xFF00CC00)));
+    test::writeFile(dir.file("logo.png"), test::pngImage(300, 150, kRed));
+    test::writeFile(dir.file("lone.bin"), test::dibIconImage(48, 48, 8, 0xFF808080));
+    std::string error;
+    const auto module = test::buildWindresModule(
+        dir,
+        "APPICON ICON \"app.ico\"\nARROW CURSOR \"arrow.cur\"\n5 BITMAP \"pic.bmp\"\n"
+        "LOGO PNG \"logo.png\"\n77 3 \"lone.bin\"\n",
+        &error, {test::PeFormat::Pe32Plus, "art"});
+    ASSERT_TRUE(module) << error;
+    TFormGallery form(dialogs);
+    form.show();
+    form.openPath(module->string());
+    waitForScan(form);
+    const QString group = "art.dll\nAPPICON", png = "art.dll\nPNG image LOGO",
+                  cursor = "art.dll\nCursor 1", bitmap = "art.dll\nBitmap 5",
+                  icon = "art.dll\nIcon 1", lone = "art.dll\nIcon 77";
+    // By default the icons only; each kind when chosen.
+    EXPECT_EQ(captions(form), QStringList{group});
+    EXPECT_EQ(form.statusText().toStdString(), "1 file scanned, 6 pictures, 1 shown");
+    const std::pair<const char*, QStringList> choices[] = {
+        {"Icons", {icon, lone}},
+        {"Cursors", {cursor}},
+        {"Bitmaps", {bitmap}},
+        {"PNG images", {png}},
+        {"Every kind", {group, png, cursor, bitmap, icon, lone}},
+    };
+    for (const auto& [choice, shown] : choices) {
+        form.KindCombo->setCurrentText(choice);
+        EXPECT_EQ(form.KindCombo->currentText(), choice);
+        EXPECT_EQ(captions(form), shown) << choice;
+    }
+    GalleryListModel& model = form.listModel();
+    EXPECT_EQ(model.data(model.index(1), Qt::ToolTipRole).toString().toStdString(),
+              module->string() + "\n300 x 150, 32 bits, PNG");
+    // Pictures fit the cell: scaled down, never up.
+    form.SizeSlider->setValue(64);
+    for (int row = 0; row < model.rowCount(); ++row)
+        model.data(model.index(row), Qt::DecorationRole);
+    waitForPictures(form);
+    const auto pictureSize = [&](int row) {
+        return model.data(model.index(row), Qt::DecorationRole).value<QPixmap>().size();
+    };
+    EXPECT_EQ(pictureSize(1), QSize(64, 32));
+    EXPECT_EQ(pictureSize(2), QSize(32, 32));
+    EXPECT_EQ(pictureSize(3), QSize(40, 20));
+    EXPECT_EQ(pictureSize(5), QSize(48, 48));
+    // The single images picked and saved in each format, read back by ImageMagick.
+    QApplication::setActiveWindow(&form);
+    form.Grid->setFocus();
+    form.Grid->selectionModel()->select(QItemSelection(model.index(1), model.index(3)),
+                                        QItemSelectionModel::ClearAndSelect);
+    if (test::toolPresent(TESS_IM_IDENTIFY)) {
+        const std::pair<QAction*, std::vector<std::pair<std::string, std::string>>> saves[] = {
+            {form.SaveIco1,
+             {{"art_png_image_LOGO.ico", "ICO 256x128"},
+              {"art_cursor_1.ico", "ICO 32x32"},
+              {"art_bitmap_5.ico", "ICO 40x20"}}},
+            {form.SavePng1,
+             {{"art_png_image_LOGO.png", "PNG 300x150"},
+              {"art_cursor_1.png", "PNG 32x32"},
+              {"art_bitmap_5.png", "PNG 40x20"}}},
+            {form.SaveBmp1,
+             {{"art_png_image_LOGO.bmp", "BMP3 300x150"},
+              {"art_cursor_1.bmp", "BMP3 32x32"},
+              {"art_bitmap_5.bmp", "BMP3 40x20"}}},
+        };
+        for (const auto& [command, files] : saves) {
+            TempDir out;
+            dialogs.folderAnswers.push_back(out.path().string());
+            command->trigger();
+            EXPECT_TRUE(dialogs.errors.empty()) << dialogs.errors.front();
+            EXPECT_EQ(test::folderEntries(out.path()).size(), files.size());
+            for (const auto& [name, seen] : files)
+                EXPECT_EQ(identify(out.file(name).string()), seen) << name;
+        }
+    }
+    // The drag carries the pictures as PNG files.
+    std::unique_ptr<QMimeData> data(model.mimeData(form.Grid->selectionModel()->selectedIndexes()));
+    ASSERT_NE(data, nullptr);
+    const QList<QUrl> urls = data->urls();
+    ASSERT_EQ(urls.size(), 3);
+    EXPECT_EQ(urls[2].fileName(), "art_bitmap_5.png");
+    EXPECT_EQ(QImage(urls[2].toLocalFile()).size(), QSize(40, 20));
+    // Copy gives the bitmap itself, as PNG.
+    form.Grid->selectionModel()->select(model.index(3), QItemSelectionModel::ClearAndSelect);
+    form.Copy1->trigger();
+    const QMimeData* copied = QApplication::clipboard()->mimeData();
+    ASSERT_NE(copied, nullptr);
+    const QImage image = QImage::fromData(copied->data("image/png"), "PNG");
+    EXPECT_EQ(image.size(), QSize(40, 20));
+    EXPECT_EQ(image.pixelColor(20, 10), QColor(0, 0xCC, 0));
+}
+
 class GallerySelectionTest : public FormGalleryTest {
   protected:
     void SetUp() override {
@@ -231,13 +334,14 @@ TEST_F(GallerySelectionTest, MouseAndKeyboardPickRangesSinglesAndAll) {
     clickCell(2, Qt::ShiftModifier);
     EXPECT_EQ(form->selectedCells().size(), 3u);
     clickCell(1, Qt::ControlModifier);
-    EXPECT_EQ(form->selectedCells(), (std::vector<std::size_t>{0, 2}));
+    const GalleryListModel& rows = form->listModel();
+    EXPECT_EQ(form->selectedCells(), (std::vector<std::size_t>{rows.cellAt(0), rows.cellAt(2)}));
     QTest::keyClick(form->Grid, Qt::Key_A, Qt::ControlModifier);
     EXPECT_EQ(form->selectedCells().size(), 4u);
     EXPECT_TRUE(form->SaveIco1->isEnabled());
     clickCell(3);
     QTest::keyClick(form->Grid, Qt::Key_Left, Qt::ShiftModifier);
-    EXPECT_EQ(form->selectedCells(), (std::vector<std::size_t>{2, 3}));
+    EXPECT_EQ(form->selectedCells(), (std::vector<std::size_t>{rows.cellAt(2), rows.cellAt(3)}));
 }
 
 TEST_F(GallerySelectionTest, SelectionSavesInEachFormatForAnIndependentReader) {
@@ -347,8 +451,8 @@ TEST_F(FormGalleryTest, ScanStoppedHalfWayShowsWholeFilesAndSaysSo) {
     const GalleryModel& gallery = form.listModel().gallery();
     EXPECT_GT(gallery.filesScanned(), 0u);
     EXPECT_LT(gallery.filesScanned(), static_cast<std::uint64_t>(kModules));
-    // Every file shown is shown whole: both of its pictures.
-    EXPECT_EQ(gallery.cells().size(), 2 * gallery.files().size());
+    // Every file shown is shown whole: both of its group icons and their two single icons.
+    EXPECT_EQ(gallery.cells().size(), 4 * gallery.files().size());
     EXPECT_NE(form.statusText().toStdString().find("Stopped before the end"), std::string::npos)
         << form.statusText().toStdString();
     EXPECT_FALSE(form.StopButton->isEnabled());
