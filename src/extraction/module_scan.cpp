@@ -6,7 +6,7 @@
 #include <cerrno>
 #include <exception>
 
-#include "extraction/frame_choice.h"
+#include "extraction/group_digests.h"
 #include "extraction/name_routines.h"
 #include "platform/file_queries.h"
 #include "platform/paths.h"
@@ -16,9 +16,6 @@
 namespace tess {
 namespace {
 
-// Larger than any frame side, so FrameOrderForSize puts the largest frame first.
-constexpr int kLargestSize = 0x10000;
-
 std::string groupName(const TIEModuleResources& reader, GroupIconRef group) {
     static constexpr std::string_view kIntegerPrefix = "INTRESOURCE:";
     std::string id = reader.NameId(group.type, group.name);
@@ -26,28 +23,17 @@ std::string groupName(const TIEModuleResources& reader, GroupIconRef group) {
     return id;
 }
 
-// Lists the icon's frames and, while the budget lasts, digests its largest frame. A group
-// whose largest frame would pass the budget gets no digest rather than the digest of a
-// smaller frame, so a digest always stands for the same frame of a picture.
-ScanGroupIcon groupRecord(std::string name, const IconFrames& icon, bool digest,
-                          const ScanLimits& limits, std::uint64_t& pixelsLeft) {
-    ScanGroupIcon group{std::move(name), icon.entries(), {}};
-    if (!digest || icon.entries().empty()) return group;
-    const IconFrameEntry& largest = icon.entries()[static_cast<std::size_t>(
-        FrameOrderForSize(icon.entries(), kLargestSize).front())];
-    const auto claimed = static_cast<std::uint64_t>(std::max(largest.width, 0)) *
-                         static_cast<std::uint64_t>(std::max(largest.height, 0));
-    if (claimed > pixelsLeft) {
-        pixelsLeft = 0;
-        return group;
-    }
-    const ChosenFrame chosen = DecodeFrameForSize(icon, kLargestSize, limits.frame);
-    if (!chosen.image) return group;
-    const auto pixels = static_cast<std::uint64_t>(chosen.image->width()) *
-                        static_cast<std::uint64_t>(chosen.image->height());
-    pixelsLeft -= std::min(std::max(pixels, claimed), pixelsLeft);
-    group.pixels = PixelDigest(*chosen.image);
-    return group;
+// Adds the groups' records, their digests when asked for (DigestGroups' rule: a group
+// past the file's budget gets none rather than the digest of a smaller frame, so a digest
+// always stands for the same frame of a picture).
+void addGroups(ScanRecord& record, std::vector<std::string>& names,
+               const std::vector<IconFrames>& icons, bool digests, const ScanLimits& limits,
+               const DigestHelpers& helpers) {
+    std::vector<std::string> pixels;
+    if (digests) pixels = DigestGroups(icons, limits.frame, limits.digestPixels, helpers);
+    for (std::size_t i = 0; i < icons.size(); ++i)
+        record.groupIcons.push_back({std::move(names[i]), icons[i].entries(),
+                                     digests ? std::move(pixels[i]) : std::string()});
 }
 
 // Why `path` cannot be scanned as a file, or "".
@@ -59,7 +45,8 @@ std::string unreadableReason(const std::string& path) {
     return "";
 }
 
-void scanModule(ScanRecord& record, bool digests, const ScanLimits& limits) {
+void scanModule(ScanRecord& record, bool digests, const ScanLimits& limits,
+                const DigestHelpers& helpers) {
     const TIEModuleResources reader(record.path);
     record.counts = StatisticsOf(reader);
     record.valid = reader.IsValid();
@@ -67,8 +54,9 @@ void scanModule(ScanRecord& record, bool digests, const ScanLimits& limits) {
         record.error = "not a valid module (no readable PE resource data)";
         return;
     }
-    std::uint64_t pixelsLeft = limits.digestPixels;
     std::size_t entriesLeft = limits.frameEntries;
+    std::vector<std::string> names;
+    std::vector<IconFrames> icons;
     // Every "GroupIcon" type in type order, as GroupIconByNumber counts them; the first
     // group is the application icon. Each group costs at least one entry, so a module of
     // very many empty groups is bounded too.
@@ -76,17 +64,18 @@ void scanModule(ScanRecord& record, bool digests, const ScanLimits& limits) {
         if (reader.TypeName(t) != "GroupIcon") continue;
         for (std::int32_t n = 0; n < reader.NameCount(t); ++n) {
             const GroupIconRef group{t, n};
-            const IconFrames icon = IconFrames::OfGroup(reader, group);
+            IconFrames icon = IconFrames::OfGroup(reader, group);
             const std::size_t cost = std::max<std::size_t>(icon.entries().size(), 1);
             if (cost > entriesLeft) {
                 record.truncated = true;
                 break;
             }
             entriesLeft -= cost;
-            record.groupIcons.push_back(
-                groupRecord(groupName(reader, group), icon, digests, limits, pixelsLeft));
+            names.push_back(groupName(reader, group));
+            icons.push_back(std::move(icon));
         }
     }
+    addGroups(record, names, icons, digests, limits, helpers);
     if (!record.groupIcons.empty()) record.appIcon = 0;
 }
 
@@ -110,8 +99,8 @@ void scanIconFile(ScanRecord& record, bool digests, const ScanLimits& limits) {
     record.counts.groupIcons = 1;
     record.counts.extractable = frames + 1;
     record.counts.hasGroupIconType = true;
-    std::uint64_t pixelsLeft = limits.digestPixels;
-    record.groupIcons.push_back(groupRecord("1", *icon, digests, limits, pixelsLeft));
+    std::vector<std::string> names{"1"};
+    addGroups(record, names, {*icon}, digests, limits, {});
     record.appIcon = 0;
 }
 
@@ -125,7 +114,8 @@ bool IsScanFileName(std::string_view fileName) {
     return IsModuleFileName(fileName) || equalsIgnoreAsciiCase(extensionOf(fileName), ".ico");
 }
 
-ScanRecord ScanFile(const std::string& path, bool digests, const ScanLimits& limits) {
+ScanRecord ScanFile(const std::string& path, bool digests, const ScanLimits& limits,
+                    const DigestHelpers& helpers) {
     ScanRecord record;
     record.path = path;
     record.kind = ScanKindOf(path);
@@ -134,7 +124,7 @@ ScanRecord ScanFile(const std::string& path, bool digests, const ScanLimits& lim
     if (!record.error.empty()) return record;
     try {
         if (record.kind == ScanKind::Module)
-            scanModule(record, digests, limits);
+            scanModule(record, digests, limits, helpers);
         else
             scanIconFile(record, digests, limits);
     } catch (const std::exception& e) {

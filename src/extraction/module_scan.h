@@ -15,6 +15,7 @@
 #include <string_view>
 #include <vector>
 
+#include "extraction/group_digests.h"
 #include "extraction/icon_frames.h"
 #include "imaging/io_params.h"
 #include "resources/resource_statistics.h"
@@ -64,8 +65,11 @@ ScanKind ScanKindOf(std::string_view path);
 // ".ico" files.
 bool IsScanFileName(std::string_view fileName);
 
-// The record of the file at `path`. Without `digests` no frame is decoded.
-ScanRecord ScanFile(const std::string& path, bool digests, const ScanLimits& limits = {});
+// The record of the file at `path`. Without `digests` no frame is decoded. With `helpers`,
+// free workers of a scan may join in the digests of a module's groups; the record is the
+// same as without.
+ScanRecord ScanFile(const std::string& path, bool digests, const ScanLimits& limits = {},
+                    const DigestHelpers& helpers = {});
 
 // The SHA-256 (hexadecimal) of an image's RGBA bytes, 4 per pixel, rows top down.
 std::string PixelDigest(const Image& image);

@@ -1,0 +1,189 @@
+#include "extraction/group_digests.h"
+
+#include <algorithm>
+#include <condition_variable>
+#include <cstddef>
+#include <exception>
+#include <memory>
+#include <mutex>
+#include <optional>
+
+#include "extraction/frame_choice.h"
+#include "extraction/module_scan.h"
+
+namespace tess {
+namespace {
+
+// Larger than any frame side, so FrameOrderForSize puts the largest frame first.
+constexpr int kLargestSize = 0x10000;
+
+std::uint64_t claimOf(const IconFrames& icon) {
+    if (icon.entries().empty()) return 0;
+    const IconFrameEntry& largest = icon.entries()[static_cast<std::size_t>(
+        FrameOrderForSize(icon.entries(), kLargestSize).front())];
+    return static_cast<std::uint64_t>(std::max(largest.width, 0)) *
+           static_cast<std::uint64_t>(std::max(largest.height, 0));
+}
+
+struct Outcome {
+    bool decoded = false;
+    std::uint64_t pixels = 0;  // decoded
+    std::string digest;
+    std::exception_ptr failure;
+};
+
+// What one group's turn in the rule costs, decoded by whichever thread claimed it.
+Outcome digestOf(const IconFrames& icon, const DecodeLimits& limits) {
+    Outcome outcome;
+    try {
+        if (icon.entries().empty()) return outcome;
+        const ChosenFrame chosen = DecodeFrameForSize(icon, kLargestSize, limits);
+        if (!chosen.image) return outcome;
+        outcome.decoded = true;
+        outcome.pixels = static_cast<std::uint64_t>(chosen.image->width()) *
+                         static_cast<std::uint64_t>(chosen.image->height());
+        outcome.digest = PixelDigest(*chosen.image);
+    } catch (...) {
+        outcome.failure = std::current_exception();
+    }
+    return outcome;
+}
+
+// The groups of one file: [0, m_front) settled by the rule, [m_front, m_next) started
+// (running or done), [m_next, n) waiting. m_reserved is what the started groups are
+// counted to pay: their claim while running, their price once done.
+class DigestRun {
+  public:
+    DigestRun(const std::vector<IconFrames>& icons, const DecodeLimits& limits,
+              std::uint64_t budget)
+        : m_icons(icons),
+          m_limits(limits),
+          m_left(budget),
+          m_claims(icons.size()),
+          m_counted(icons.size()),
+          m_outcomes(icons.size()),
+          m_done(icons.size(), false) {
+        for (std::size_t i = 0; i < icons.size(); ++i) m_claims[i] = claimOf(icons[i]);
+        std::lock_guard lock(m_mutex);
+        settle();
+    }
+
+    // Runs groups while one may start; a helper leaves when none may.
+    void help() {
+        while (const std::optional<std::size_t> group = claim()) run(*group);
+    }
+
+    // Runs groups until every one is settled (or one failed and nothing runs any more).
+    void finish() {
+        for (;;) {
+            help();
+            std::unique_lock lock(m_mutex);
+            m_changed.wait(lock, [&] { return finished() || mayStart(); });
+            if (finished()) break;
+        }
+        if (m_failure) std::rethrow_exception(m_failure);
+    }
+
+    std::vector<std::string> takeDigests() {
+        std::vector<std::string> digests;
+        digests.reserve(m_outcomes.size());
+        for (Outcome& outcome : m_outcomes) digests.push_back(std::move(outcome.digest));
+        return digests;
+    }
+
+  private:
+    bool finished() const { return (m_front == m_claims.size() || m_failure) && m_running == 0; }
+
+    // Whether the next waiting group fits even if every started one pays what it is counted.
+    bool mayStart() const {
+        return !m_failure && m_next < m_claims.size() && m_reserved <= m_left &&
+               m_claims[m_next] <= m_left - m_reserved;
+    }
+
+    std::optional<std::size_t> claim() {
+        std::lock_guard lock(m_mutex);
+        if (!mayStart()) return std::nullopt;
+        const std::size_t group = m_next++;
+        m_counted[group] = m_claims[group];
+        m_reserved += m_counted[group];
+        ++m_running;
+        return group;
+    }
+
+    void run(std::size_t group) {
+        Outcome outcome = digestOf(m_icons[group], m_limits);
+        {
+            std::lock_guard lock(m_mutex);
+            m_reserved -= m_counted[group];
+            m_counted[group] = outcome.decoded ? std::max(outcome.pixels, m_claims[group]) : 0;
+            m_reserved += m_counted[group];
+            m_outcomes[group] = std::move(outcome);
+            m_done[group] = true;
+            --m_running;
+            settle();
+        }
+        m_changed.notify_all();
+    }
+
+    // Applies the rule to the groups at the front that are done, and ends the digests at
+    // a waiting front group past the budget left.
+    void settle() {
+        while (m_front < m_claims.size() && !m_failure) {
+            const std::size_t group = m_front;
+            const bool waiting = group == m_next;
+            if (!waiting && !m_done[group]) break;
+            const bool fits = m_claims[group] <= m_left;
+            if (waiting) {
+                if (fits) break;  // its turn: some thread starts it
+                ++m_next;
+            } else {
+                m_reserved -= m_counted[group];
+            }
+            Outcome& outcome = m_outcomes[group];
+            if (!fits) {
+                m_left = 0;
+                outcome = Outcome{};
+            } else if (outcome.failure) {
+                m_failure = outcome.failure;
+            } else if (outcome.decoded) {
+                m_left -= std::min(m_counted[group], m_left);
+            }
+            ++m_front;
+        }
+    }
+
+    const std::vector<IconFrames>& m_icons;
+    const DecodeLimits m_limits;
+
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    std::uint64_t m_left;
+    std::uint64_t m_reserved = 0;
+    std::vector<std::uint64_t> m_claims;
+    std::vector<std::uint64_t> m_counted;
+    std::vector<Outcome> m_outcomes;
+    std::vector<bool> m_done;
+    std::size_t m_front = 0;
+    std::size_t m_next = 0;
+    std::size_t m_running = 0;
+    std::exception_ptr m_failure;
+};
+
+}  // namespace
+
+std::vector<std::string> DigestGroups(const std::vector<IconFrames>& icons,
+                                      const DecodeLimits& frameLimits, std::uint64_t pixelBudget,
+                                      const DigestHelpers& helpers) {
+    const auto run = std::make_shared<DigestRun>(icons, frameLimits, pixelBudget);
+    if (helpers.lend) {
+        // A helper that comes late finds every group started and leaves without touching
+        // the icons; the run it holds outlives this call.
+        const std::size_t asked = std::min(static_cast<std::size_t>(std::max(helpers.count, 0)),
+                                           icons.size() > 0 ? icons.size() - 1 : 0);
+        for (std::size_t k = 0; k < asked; ++k) helpers.lend([run] { run->help(); });
+    }
+    run->finish();
+    return run->takeDigests();
+}
+
+}  // namespace tess
