@@ -180,7 +180,12 @@ std::vector<std::string> DigestGroups(const std::vector<IconFrames>& icons,
         // the icons; the run it holds outlives this call.
         const std::size_t asked = std::min(static_cast<std::size_t>(std::max(helpers.count, 0)),
                                            icons.size() > 0 ? icons.size() - 1 : 0);
-        for (std::size_t k = 0; k < asked; ++k) helpers.lend([run] { run->help(); });
+        try {
+            for (std::size_t k = 0; k < asked; ++k) helpers.lend([run] { run->help(); });
+        } catch (const std::exception&) {
+            // No memory for another task: the helpers already asked and this thread do
+            // the work. Leaving here instead would free the icons under a running helper.
+        }
     }
     run->finish();
     return run->takeDigests();
