@@ -148,15 +148,27 @@ std::string PixelDigest(const Image& image) {
     }
     const Image& rgb = converted ? *converted : image;
     Sha256 sha;
-    std::vector<std::uint8_t> row(static_cast<std::size_t>(rgb.width()) * 4, 255);
+    const auto width = static_cast<std::size_t>(rgb.width());
+    // Opaque rows keep the 255 of every fourth byte; a loop per case keeps the test of
+    // the alpha plane out of the per-pixel work, which is a large part of a scan's time.
+    std::vector<std::uint8_t> row(width * 4, 255);
     for (int y = 0; y < rgb.height(); ++y) {
         const std::uint8_t* bgr = rgb.row(y);
-        const std::uint8_t* alpha = rgb.hasAlpha() ? rgb.alphaRow(y) : nullptr;
-        for (std::size_t x = 0; x < static_cast<std::size_t>(rgb.width()); ++x) {
-            row[4 * x] = bgr[3 * x + 2];
-            row[4 * x + 1] = bgr[3 * x + 1];
-            row[4 * x + 2] = bgr[3 * x];
-            if (alpha != nullptr) row[4 * x + 3] = alpha[x];
+        std::uint8_t* rgba = row.data();
+        if (rgb.hasAlpha()) {
+            const std::uint8_t* alpha = rgb.alphaRow(y);
+            for (std::size_t x = 0; x < width; ++x, bgr += 3, rgba += 4) {
+                rgba[0] = bgr[2];
+                rgba[1] = bgr[1];
+                rgba[2] = bgr[0];
+                rgba[3] = alpha[x];
+            }
+        } else {
+            for (std::size_t x = 0; x < width; ++x, bgr += 3, rgba += 4) {
+                rgba[0] = bgr[2];
+                rgba[1] = bgr[1];
+                rgba[2] = bgr[0];
+            }
         }
         sha.update(row);
     }
