@@ -7,6 +7,8 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <string_view>
+#include <unordered_map>
 
 #include "extraction/frame_choice.h"
 #include "extraction/module_scan.h"
@@ -17,29 +19,61 @@ namespace {
 // Larger than any frame side, so FrameOrderForSize puts the largest frame first.
 constexpr int kLargestSize = 0x10000;
 
-std::uint64_t claimOf(const IconFrames& icon) {
-    if (icon.entries().empty()) return 0;
-    const IconFrameEntry& largest = icon.entries()[static_cast<std::size_t>(
-        FrameOrderForSize(icon.entries(), kLargestSize).front())];
-    return static_cast<std::uint64_t>(std::max(largest.width, 0)) *
-           static_cast<std::uint64_t>(std::max(largest.height, 0));
+// The frame the rule tries first: the largest, FrameOrderForSize's first for any size.
+std::int32_t largestFrame(const IconFrames& icon) {
+    return icon.entries().empty() ? -1 : FrameOrderForSize(icon.entries(), kLargestSize).front();
+}
+
+std::uint64_t claimOf(const IconFrames& icon, std::int32_t largest) {
+    if (largest < 0) return 0;
+    const IconFrameEntry& entry = icon.entries()[static_cast<std::size_t>(largest)];
+    return static_cast<std::uint64_t>(std::max(entry.width, 0)) *
+           static_cast<std::uint64_t>(std::max(entry.height, 0));
 }
 
 struct Outcome {
     bool decoded = false;
+    bool fromLargest = false;  // the largest frame decoded, not one standing in for it
     std::uint64_t pixels = 0;  // decoded
     std::string digest;
     std::exception_ptr failure;
 };
 
+// A largest frame that decoded, kept so that a later group whose largest frame holds the
+// same bytes takes its result instead of decoding them again (Wine's shell32.dll lists
+// 184 groups of 43 pictures, each group with frames of its own). A frame of a module's
+// group decodes from its bytes alone, so equal bytes give an equal image.
+struct Remembered {
+    Bytes bytes;
+    std::uint64_t pixels = 0;
+    std::string digest;
+};
+
+// Only frames no larger than the raw pixels they claim (plus a header's worth) are
+// compared, so looking a frame up costs no more than the decoding the budget allows.
+bool worthRemembering(Bytes bytes, std::uint64_t claim) {
+    return !bytes.empty() && bytes.size() <= 4 * claim + 4096;
+}
+
+std::size_t hashOf(Bytes bytes) {
+    return std::hash<std::string_view>{}(
+        std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+}
+
+bool sameBytes(Bytes a, Bytes b) {
+    return a.size() == b.size() &&
+           (a.data() == b.data() || std::equal(a.begin(), a.end(), b.begin()));
+}
+
 // What one group's turn in the rule costs, decoded by whichever thread claimed it.
-Outcome digestOf(const IconFrames& icon, const DecodeLimits& limits) {
+Outcome digestOf(const IconFrames& icon, std::int32_t largest, const DecodeLimits& limits) {
     Outcome outcome;
     try {
         if (icon.entries().empty()) return outcome;
         const ChosenFrame chosen = DecodeFrameForSize(icon, kLargestSize, limits);
         if (!chosen.image) return outcome;
         outcome.decoded = true;
+        outcome.fromLargest = chosen.frame == largest;
         outcome.pixels = static_cast<std::uint64_t>(chosen.image->width()) *
                          static_cast<std::uint64_t>(chosen.image->height());
         outcome.digest = PixelDigest(*chosen.image);
@@ -59,11 +93,15 @@ class DigestRun {
         : m_icons(icons),
           m_limits(limits),
           m_left(budget),
+          m_largest(icons.size()),
           m_claims(icons.size()),
           m_counted(icons.size()),
           m_outcomes(icons.size()),
           m_done(icons.size(), false) {
-        for (std::size_t i = 0; i < icons.size(); ++i) m_claims[i] = claimOf(icons[i]);
+        for (std::size_t i = 0; i < icons.size(); ++i) {
+            m_largest[i] = largestFrame(icons[i]);
+            m_claims[i] = claimOf(icons[i], m_largest[i]);
+        }
         std::lock_guard lock(m_mutex);
         settle();
     }
@@ -111,9 +149,23 @@ class DigestRun {
     }
 
     void run(std::size_t group) {
-        Outcome outcome = digestOf(m_icons[group], m_limits);
+        const IconFrames& icon = m_icons[group];
+        const Bytes bytes = m_largest[group] < 0 ? Bytes() : icon.frameBytes(m_largest[group]);
+        const bool comparable = worthRemembering(bytes, m_claims[group]);
+        const std::size_t hash = comparable ? hashOf(bytes) : 0;
+        std::optional<Outcome> known;
+        if (comparable) {
+            std::lock_guard lock(m_mutex);
+            const auto it = m_remembered.find(hash);
+            if (it != m_remembered.end() && sameBytes(it->second.bytes, bytes))
+                known = Outcome{true, true, it->second.pixels, it->second.digest, {}};
+        }
+        Outcome outcome = known ? std::move(*known) : digestOf(icon, m_largest[group], m_limits);
         {
             std::lock_guard lock(m_mutex);
+            // One frame per hash value, so a lookup compares the bytes once at most.
+            if (comparable && !known && outcome.decoded && outcome.fromLargest)
+                m_remembered.try_emplace(hash, Remembered{bytes, outcome.pixels, outcome.digest});
             m_reserved -= m_counted[group];
             m_counted[group] = outcome.decoded ? std::max(outcome.pixels, m_claims[group]) : 0;
             m_reserved += m_counted[group];
@@ -159,6 +211,7 @@ class DigestRun {
     std::condition_variable m_changed;
     std::uint64_t m_left;
     std::uint64_t m_reserved = 0;
+    std::vector<std::int32_t> m_largest;
     std::vector<std::uint64_t> m_claims;
     std::vector<std::uint64_t> m_counted;
     std::vector<Outcome> m_outcomes;
@@ -167,6 +220,7 @@ class DigestRun {
     std::size_t m_next = 0;
     std::size_t m_running = 0;
     std::exception_ptr m_failure;
+    std::unordered_map<std::size_t, Remembered> m_remembered;
 };
 
 }  // namespace

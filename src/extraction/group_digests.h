@@ -35,8 +35,12 @@ struct DigestHelpers {
     LendTask lend;  // how to ask them; none: the calling thread works alone
 };
 
-// One digest per icon ("" for none), as PixelDigest of the chosen frame. Rethrows the
-// first failure (memory exhausted) in group order among the groups the rule decodes.
+// One digest per icon ("" for none), as PixelDigest of the chosen frame. `icons` are the
+// group icons of one module, whose frames decode from their own bytes: a group whose
+// largest frame holds the same bytes as an earlier group's that decoded takes that result
+// without decoding again (only frames no larger than the raw pixels they claim are
+// compared, so the comparing costs no more than the decoding the budget allows). Rethrows
+// the first failure (memory exhausted) in group order among the groups the rule decodes.
 std::vector<std::string> DigestGroups(const std::vector<IconFrames>& icons,
                                       const DecodeLimits& frameLimits, std::uint64_t pixelBudget,
                                       const DigestHelpers& helpers = {});

@@ -119,16 +119,21 @@ TEST(ScanEngine, DigestBudgetAndEntryLimitBoundOneFile) {
 }
 
 // One group of the digest fixture: a frame whose entry claims `claimed` x `claimed` and
-// holds `stored` x `stored` pixels (0: bytes that do not decode), or no frame at all.
+// holds `stored` x `stored` pixels (0: bytes that do not decode), or no frame at all; with
+// a `fallback` fill, a 16 x 16 frame of that colour after it.
 struct DigestGroup {
     int claimed = 0;
     int stored = 0;
     bool png = false;
+    std::uint32_t fallback = 0;
 };
 
-// Many groups of varied sizes; among them one without frames, one that does not decode
-// (pays nothing) and one whose 256 x 256 PNG is listed as 16 x 16 (pays more than it
-// claims, and takes long enough to decode that other workers start the groups after it).
+// Many groups of varied sizes, every tenth one the same bytes as the one ten before it
+// (each in resources of its own); among them one without frames, one that does not decode
+// (pays nothing), one whose 256 x 256 PNG is listed as 16 x 16 (pays more than it claims,
+// and takes long enough to decode that other workers start the groups after it), and two
+// whose largest frames hold the same undecodable bytes, each standing in with a frame of
+// another colour.
 std::vector<DigestGroup> digestFixtureGroups() {
     std::vector<DigestGroup> groups;
     for (int k = 0; k < 48; ++k) {
@@ -138,28 +143,34 @@ std::vector<DigestGroup> digestFixtureGroups() {
     groups[3] = {};
     groups[7] = {48, 0, false};
     groups[12] = {16, 256, true};
+    groups[20] = {48, 0, false, 0xFF102030};
+    groups[21] = {48, 0, false, 0xFF405060};
     return groups;
 }
 
 std::string writeDigestFixture(const TempDir& dir, const std::vector<DigestGroup>& groups) {
     ModuleBuilder b;
+    std::uint16_t nextIcon = 1;
+    const auto addFrame = [&](std::vector<test::GroupEntry>& entries, int claimed,
+                              test::ByteVec image) {
+        test::GroupEntry e;
+        e.width = e.height = static_cast<std::uint16_t>(claimed);
+        e.imageId = nextIcon++;
+        e.bytesInRes = static_cast<std::uint32_t>(image.size());
+        b.add(test::kRtIcon, e.imageId, std::move(image));
+        entries.push_back(e);
+    };
     for (std::size_t k = 0; k < groups.size(); ++k) {
         const DigestGroup& g = groups[k];
-        const auto id = static_cast<std::uint16_t>(k + 1);
+        const std::uint32_t fill = 0xFF000000u + static_cast<std::uint32_t>(k % 10) * 0x111111u;
         std::vector<test::GroupEntry> entries;
-        if (g.claimed > 0) {
-            test::ByteVec image =
-                g.stored == 0 ? test::ByteVec(64, 0x5A)
-                : g.png       ? test::pngImage(g.stored, g.stored, 0xFF000000u + id)
-                              : test::dibIconImage(g.stored, g.stored, 32, 0xFF000000u + id);
-            test::GroupEntry e;
-            e.width = e.height = static_cast<std::uint16_t>(g.claimed);
-            e.imageId = id;
-            e.bytesInRes = static_cast<std::uint32_t>(image.size());
-            b.add(test::kRtIcon, id, std::move(image));
-            entries.push_back(e);
-        }
-        b.add(test::kRtGroupIcon, id, test::groupIconDirectory(entries));
+        if (g.claimed > 0)
+            addFrame(entries, g.claimed,
+                     g.stored == 0 ? test::ByteVec(64, 0x5A)
+                     : g.png       ? test::pngImage(g.stored, g.stored, fill)
+                                   : test::dibIconImage(g.stored, g.stored, 32, fill));
+        if (g.fallback != 0) addFrame(entries, 16, test::dibIconImage(16, 16, 32, g.fallback));
+        b.add(test::kRtGroupIcon, static_cast<int>(k + 1), test::groupIconDirectory(entries));
     }
     return b.writeTo(dir, "groups.dll").string();
 }
@@ -195,6 +206,13 @@ TEST(ScanEngine, DigestsOfOneModuleAreTheSameWhateverTheWorkers) {
     const std::string path = writeDigestFixture(dir, groups);
     const ScanRecord whole = ScanFile(path, true);
     ASSERT_EQ(whole.groupIcons.size(), groups.size());
+    // The same bytes give the same digest; the same undecodable largest frame does not
+    // give the digest of another group's stand-in.
+    EXPECT_EQ(whole.groupIcons[0].pixels, whole.groupIcons[10].pixels);
+    EXPECT_EQ(whole.groupIcons[1].pixels, whole.groupIcons[41].pixels);
+    EXPECT_NE(whole.groupIcons[0].pixels, whole.groupIcons[5].pixels);
+    EXPECT_NE(whole.groupIcons[20].pixels, "");
+    EXPECT_NE(whole.groupIcons[20].pixels, whole.groupIcons[21].pixels);
 
     // Budgets: all, none, one that ends inside the groups, and one that every group up to
     // the 14th fits if the 13th paid its claim: it pays 256 x 256, so the 14th is cut.
@@ -209,13 +227,15 @@ TEST(ScanEngine, DigestsOfOneModuleAreTheSameWhateverTheWorkers) {
         std::uint64_t left = budget;
         for (const DigestGroup& g : groups) {
             const auto claim = static_cast<std::uint64_t>(g.claimed * g.claimed);
-            const auto price = static_cast<std::uint64_t>(g.stored * g.stored);
+            const auto price = static_cast<std::uint64_t>(g.stored > 0      ? g.stored * g.stored
+                                                          : g.fallback != 0 ? 16 * 16
+                                                                            : 0);
             if (g.claimed == 0 || claim > left) {
                 if (g.claimed > 0) left = 0;
                 expected.push_back(false);
             } else {
-                expected.push_back(g.stored > 0);
-                if (g.stored > 0) left -= std::min(std::max(price, claim), left);
+                expected.push_back(price > 0);
+                if (price > 0) left -= std::min(std::max(price, claim), left);
             }
         }
         ScanLimits limits;
