@@ -6,7 +6,7 @@
 #include <cerrno>
 #include <exception>
 
-#include "extraction/frame_choice.h"
+#include "extraction/group_digests.h"
 #include "extraction/name_routines.h"
 #include "imaging/format_codes.h"
 #include "imaging/image_extent.h"
@@ -19,9 +19,6 @@
 namespace tess {
 namespace {
 
-// Larger than any frame side, so FrameOrderForSize puts the largest frame first.
-constexpr int kLargestSize = 0x10000;
-
 std::string groupName(const TIEModuleResources& reader, GroupIconRef group) {
     static constexpr std::string_view kIntegerPrefix = "INTRESOURCE:";
     std::string id = reader.NameId(group.type, group.name);
@@ -29,28 +26,18 @@ std::string groupName(const TIEModuleResources& reader, GroupIconRef group) {
     return id;
 }
 
-// Lists the icon's frames and, while the budget lasts, digests its largest frame. A group
-// whose largest frame would pass the budget gets no digest rather than the digest of a
-// smaller frame, so a digest always stands for the same frame of a picture.
-ScanGroupIcon groupRecord(std::string name, const IconFrames& icon, bool digest,
-                          const ScanLimits& limits, std::uint64_t& pixelsLeft) {
-    ScanGroupIcon group{std::move(name), icon.entries(), {}};
-    if (!digest || icon.entries().empty()) return group;
-    const IconFrameEntry& largest = icon.entries()[static_cast<std::size_t>(
-        FrameOrderForSize(icon.entries(), kLargestSize).front())];
-    const auto claimed = static_cast<std::uint64_t>(std::max(largest.width, 0)) *
-                         static_cast<std::uint64_t>(std::max(largest.height, 0));
-    if (claimed > pixelsLeft) {
-        pixelsLeft = 0;
-        return group;
-    }
-    const ChosenFrame chosen = DecodeFrameForSize(icon, kLargestSize, limits.frame);
-    if (!chosen.image) return group;
-    const auto pixels = static_cast<std::uint64_t>(chosen.image->width()) *
-                        static_cast<std::uint64_t>(chosen.image->height());
-    pixelsLeft -= std::min(std::max(pixels, claimed), pixelsLeft);
-    group.pixels = PixelDigest(*chosen.image);
-    return group;
+// Adds the groups' records, their digests when asked for (DigestGroups' rule: a group
+// past the file's budget gets none rather than the digest of a smaller frame, so a digest
+// always stands for the same frame of a picture).
+// `pixelsLeft`, when given, receives the file's digest budget the groups left.
+void addGroups(ScanRecord& record, std::vector<std::string>& names,
+               const std::vector<IconFrames>& icons, bool digests, const ScanLimits& limits,
+               const DigestHelpers& helpers, std::uint64_t* pixelsLeft = nullptr) {
+    std::vector<std::string> pixels;
+    if (digests) pixels = DigestGroups(icons, limits.frame, limits.digestPixels, helpers, pixelsLeft);
+    for (std::size_t i = 0; i < icons.size(); ++i)
+        record.groupIcons.push_back({std::move(names[i]), icons[i].entries(),
+                                     digests ? std::move(pixels[i]) : std::string()});
 }
 
 // Why `path` cannot be scanned as a file, or "".
@@ -135,7 +122,8 @@ void scanSingleImages(const TIEModuleResources& reader, ScanRecord& record, bool
     }
 }
 
-void scanModule(ScanRecord& record, bool digests, const ScanLimits& limits, bool singleImages) {
+void scanModule(ScanRecord& record, bool digests, const ScanLimits& limits, bool singleImages,
+                const DigestHelpers& helpers) {
     const TIEModuleResources reader(record.path);
     record.counts = StatisticsOf(reader);
     record.valid = reader.IsValid();
@@ -143,8 +131,9 @@ void scanModule(ScanRecord& record, bool digests, const ScanLimits& limits, bool
         record.error = "not a valid module (no readable PE resource data)";
         return;
     }
-    std::uint64_t pixelsLeft = limits.digestPixels;
     std::size_t entriesLeft = limits.frameEntries;
+    std::vector<std::string> names;
+    std::vector<IconFrames> icons;
     // Every "GroupIcon" type in type order, as GroupIconByNumber counts them; the first
     // group is the application icon. Each group costs at least one entry, so a module of
     // very many empty groups is bounded too.
@@ -152,17 +141,19 @@ void scanModule(ScanRecord& record, bool digests, const ScanLimits& limits, bool
         if (reader.TypeName(t) != "GroupIcon") continue;
         for (std::int32_t n = 0; n < reader.NameCount(t); ++n) {
             const GroupIconRef group{t, n};
-            const IconFrames icon = IconFrames::OfGroup(reader, group);
+            IconFrames icon = IconFrames::OfGroup(reader, group);
             const std::size_t cost = std::max<std::size_t>(icon.entries().size(), 1);
             if (cost > entriesLeft) {
                 record.truncated = true;
                 break;
             }
             entriesLeft -= cost;
-            record.groupIcons.push_back(
-                groupRecord(groupName(reader, group), icon, digests, limits, pixelsLeft));
+            names.push_back(groupName(reader, group));
+            icons.push_back(std::move(icon));
         }
     }
+    std::uint64_t pixelsLeft = limits.digestPixels;
+    addGroups(record, names, icons, digests, limits, helpers, &pixelsLeft);
     if (!record.groupIcons.empty()) record.appIcon = 0;
     if (singleImages) scanSingleImages(reader, record, digests, limits, pixelsLeft, entriesLeft);
 }
@@ -187,8 +178,8 @@ void scanIconFile(ScanRecord& record, bool digests, const ScanLimits& limits) {
     record.counts.groupIcons = 1;
     record.counts.extractable = frames + 1;
     record.counts.hasGroupIconType = true;
-    std::uint64_t pixelsLeft = limits.digestPixels;
-    record.groupIcons.push_back(groupRecord("1", *icon, digests, limits, pixelsLeft));
+    std::vector<std::string> names{"1"};
+    addGroups(record, names, {*icon}, digests, limits, {});
     record.appIcon = 0;
 }
 
@@ -225,7 +216,7 @@ int FormatCodeOf(ScanImageKind kind) {
 }
 
 ScanRecord ScanFile(const std::string& path, bool digests, const ScanLimits& limits,
-                    bool singleImages) {
+                    bool singleImages, const DigestHelpers& helpers) {
     ScanRecord record;
     record.path = path;
     record.kind = ScanKindOf(path);
@@ -234,7 +225,7 @@ ScanRecord ScanFile(const std::string& path, bool digests, const ScanLimits& lim
     if (!record.error.empty()) return record;
     try {
         if (record.kind == ScanKind::Module)
-            scanModule(record, digests, limits, singleImages);
+            scanModule(record, digests, limits, singleImages, helpers);
         else
             scanIconFile(record, digests, limits);
     } catch (const std::exception& e) {
@@ -258,15 +249,27 @@ std::string PixelDigest(const Image& image) {
     }
     const Image& rgb = converted ? *converted : image;
     Sha256 sha;
-    std::vector<std::uint8_t> row(static_cast<std::size_t>(rgb.width()) * 4, 255);
+    const auto width = static_cast<std::size_t>(rgb.width());
+    // Opaque rows keep the 255 of every fourth byte; a loop per case keeps the test of
+    // the alpha plane out of the per-pixel work, which is a large part of a scan's time.
+    std::vector<std::uint8_t> row(width * 4, 255);
     for (int y = 0; y < rgb.height(); ++y) {
         const std::uint8_t* bgr = rgb.row(y);
-        const std::uint8_t* alpha = rgb.hasAlpha() ? rgb.alphaRow(y) : nullptr;
-        for (std::size_t x = 0; x < static_cast<std::size_t>(rgb.width()); ++x) {
-            row[4 * x] = bgr[3 * x + 2];
-            row[4 * x + 1] = bgr[3 * x + 1];
-            row[4 * x + 2] = bgr[3 * x];
-            if (alpha != nullptr) row[4 * x + 3] = alpha[x];
+        std::uint8_t* rgba = row.data();
+        if (rgb.hasAlpha()) {
+            const std::uint8_t* alpha = rgb.alphaRow(y);
+            for (std::size_t x = 0; x < width; ++x, bgr += 3, rgba += 4) {
+                rgba[0] = bgr[2];
+                rgba[1] = bgr[1];
+                rgba[2] = bgr[0];
+                rgba[3] = alpha[x];
+            }
+        } else {
+            for (std::size_t x = 0; x < width; ++x, bgr += 3, rgba += 4) {
+                rgba[0] = bgr[2];
+                rgba[1] = bgr[1];
+                rgba[2] = bgr[0];
+            }
         }
         sha.update(row);
     }

@@ -15,6 +15,7 @@
 #include <string_view>
 #include <vector>
 
+#include "extraction/group_digests.h"
 #include "extraction/icon_frames.h"
 #include "imaging/io_params.h"
 #include "resources/resource_statistics.h"
@@ -92,9 +93,11 @@ bool IsScanFileName(std::string_view fileName);
 
 // The record of the file at `path`. Without `digests` no frame is decoded. With
 // `singleImages` a module's single images are listed as well (ScanRecord::images); they
-// share the file's entry and digest budgets with its group icons, after them.
+// share the file's entry and digest budgets with its group icons, after them. With
+// `helpers`, free workers of a scan may join in the digests of a module's groups; the
+// record is the same as without.
 ScanRecord ScanFile(const std::string& path, bool digests, const ScanLimits& limits = {},
-                    bool singleImages = false);
+                    bool singleImages = false, const DigestHelpers& helpers = {});
 
 // The SHA-256 (hexadecimal) of an image's RGBA bytes, 4 per pixel, rows top down.
 std::string PixelDigest(const Image& image);

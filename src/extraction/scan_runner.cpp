@@ -4,9 +4,11 @@
 #include <condition_variable>
 #include <deque>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <thread>
+#include <variant>
 #include <vector>
 
 #include "platform/file_queries.h"
@@ -22,8 +24,9 @@ struct Job {
     std::string folderError;  // a folder that could not be listed: its record, unscanned
 };
 
-// The shared state of one scan: a queue of jobs bounded by the files in flight, and the
-// delivery of records, in order when asked.
+// The shared state of one scan: a queue of jobs bounded by the files in flight, the tasks
+// lent to help with the digests of a file being scanned, and the delivery of records, in
+// order when asked.
 class ScanQueue {
   public:
     ScanQueue(const ScanOptions& options, std::size_t inFlight, const ScanRecordSink& sink)
@@ -46,13 +49,38 @@ class ScanQueue {
         m_jobReady.notify_all();
     }
 
-    std::optional<Job> pop() {
+    // Called from a worker scanning a file; never blocks. A worker that scans a file lends
+    // at most one task per other worker, so the lent tasks stay bounded.
+    void lend(std::function<void()> task) {
+        std::lock_guard lock(m_mutex);
+        m_lent.push_back(std::move(task));
+        m_jobReady.notify_one();
+    }
+
+    // The next lent task, which comes first, or else the next file; nothing when the feed
+    // is closed and no file is left to scan or being scanned (one still being scanned may
+    // lend a task).
+    std::optional<std::variant<std::function<void()>, Job>> pop() {
         std::unique_lock lock(m_mutex);
-        m_jobReady.wait(lock, [&] { return !m_jobs.empty() || m_closed; });
+        m_jobReady.wait(lock, [&] {
+            return !m_lent.empty() || !m_jobs.empty() || (m_closed && m_scanning == 0);
+        });
+        if (!m_lent.empty()) {
+            std::function<void()> task = std::move(m_lent.front());
+            m_lent.pop_front();
+            return task;
+        }
         if (m_jobs.empty()) return std::nullopt;
         Job job = std::move(m_jobs.front());
         m_jobs.pop_front();
+        ++m_scanning;
         return job;
+    }
+
+    // A file taken by pop() is scanned (its record delivered or held for order).
+    void scanned() {
+        std::lock_guard lock(m_mutex);
+        if (--m_scanning == 0 && m_closed) m_jobReady.notify_all();
     }
 
     void deliver(std::uint64_t sequence, ScanRecord record) {
@@ -87,6 +115,8 @@ class ScanQueue {
     std::condition_variable m_jobReady;
     std::condition_variable m_roomFreed;
     std::deque<Job> m_jobs;
+    std::deque<std::function<void()>> m_lent;
+    std::size_t m_scanning = 0;  // files taken from the queue and not yet scanned
     std::size_t m_inFlight = 0;
     std::uint64_t m_nextSequence = 0;
     bool m_closed = false;
@@ -160,19 +190,28 @@ ScanSummary ScanPaths(const NextScanPath& next, const ScanOptions& options,
     ScanQueue queue(options, inFlight, sink);
     std::vector<std::thread> threads;
     threads.reserve(static_cast<std::size_t>(workers));
+    // The other workers join in the digests of a module of many groups, so one large
+    // module does not keep a single core busy while the others wait.
+    const DigestHelpers helpers{
+        workers - 1, [&queue](std::function<void()> task) { queue.lend(std::move(task)); }};
     for (int w = 0; w < workers; ++w) {
         threads.emplace_back([&] {
-            while (std::optional<Job> job = queue.pop()) {
-                ScanRecord record;
-                if (!job->folderError.empty()) {
-                    record.path = job->path;
-                    record.counts.png = record.counts.extractable = -1;
-                    record.error = job->folderError;
-                } else {
-                    record =
-                        ScanFile(job->path, options.digests, options.limits, options.singleImages);
+            while (auto work = queue.pop()) {
+                if (auto* task = std::get_if<std::function<void()>>(&*work)) {
+                    (*task)();
+                    continue;
                 }
-                queue.deliver(job->sequence, std::move(record));
+                Job& job = std::get<Job>(*work);
+                ScanRecord record;
+                if (!job.folderError.empty()) {
+                    record.path = job.path;
+                    record.counts.png = record.counts.extractable = -1;
+                    record.error = job.folderError;
+                } else {
+                    record = ScanFile(job.path, options.digests, options.limits, helpers);
+                }
+                queue.deliver(job.sequence, std::move(record));
+                queue.scanned();
             }
         });
     }

@@ -118,6 +118,168 @@ TEST(ScanEngine, DigestBudgetAndEntryLimitBoundOneFile) {
     EXPECT_NE(ScanFile(large, true).groupIcons[0].pixels, "");
 }
 
+// One group of the digest fixture: a frame whose entry claims `claimed` x `claimed` and
+// holds `stored` x `stored` pixels (0: bytes that do not decode), or no frame at all; with
+// a `fallback` fill, a 16 x 16 frame of that colour after it.
+struct DigestGroup {
+    int claimed = 0;
+    int stored = 0;
+    bool png = false;
+    std::uint32_t fallback = 0;
+};
+
+// Many groups of varied sizes, every tenth one the same bytes as the one ten before it
+// (each in resources of its own); among them one without frames, one that does not decode
+// (pays nothing), one whose 256 x 256 PNG is listed as 16 x 16 (pays more than it claims,
+// and takes long enough to decode that other workers start the groups after it), and two
+// whose largest frames hold the same undecodable bytes, each standing in with a frame of
+// another colour.
+std::vector<DigestGroup> digestFixtureGroups() {
+    std::vector<DigestGroup> groups;
+    for (int k = 0; k < 48; ++k) {
+        const int side = 16 + 16 * (k % 5);
+        groups.push_back({side, side, k % 2 == 1});
+    }
+    groups[3] = {};
+    groups[7] = {48, 0, false};
+    groups[12] = {16, 256, true};
+    groups[20] = {48, 0, false, 0xFF102030};
+    groups[21] = {48, 0, false, 0xFF405060};
+    return groups;
+}
+
+std::string writeDigestFixture(const TempDir& dir, const std::vector<DigestGroup>& groups) {
+    ModuleBuilder b;
+    std::uint16_t nextIcon = 1;
+    const auto addFrame = [&](std::vector<test::GroupEntry>& entries, int claimed,
+                              test::ByteVec image) {
+        test::GroupEntry e;
+        e.width = e.height = static_cast<std::uint16_t>(claimed);
+        e.imageId = nextIcon++;
+        e.bytesInRes = static_cast<std::uint32_t>(image.size());
+        b.add(test::kRtIcon, e.imageId, std::move(image));
+        entries.push_back(e);
+    };
+    for (std::size_t k = 0; k < groups.size(); ++k) {
+        const DigestGroup& g = groups[k];
+        const std::uint32_t fill = 0xFF000000u + static_cast<std::uint32_t>(k % 10) * 0x111111u;
+        std::vector<test::GroupEntry> entries;
+        if (g.claimed > 0)
+            addFrame(entries, g.claimed,
+                     g.stored == 0 ? test::ByteVec(64, 0x5A)
+                     : g.png       ? test::pngImage(g.stored, g.stored, fill)
+                                   : test::dibIconImage(g.stored, g.stored, 32, fill));
+        if (g.fallback != 0) addFrame(entries, 16, test::dibIconImage(16, 16, 32, g.fallback));
+        b.add(test::kRtGroupIcon, static_cast<int>(k + 1), test::groupIconDirectory(entries));
+    }
+    return b.writeTo(dir, "groups.dll").string();
+}
+
+// What a test compares of two records: everything a scan line shows.
+std::string describe(const ScanRecord& r) {
+    std::string text = r.path + (r.valid ? " valid " : " invalid ") + r.error + " " +
+                       std::to_string(r.counts.resources) + " " +
+                       std::to_string(r.counts.extractable) + (r.truncated ? " cut" : "");
+    for (const ScanGroupIcon& g : r.groupIcons) {
+        text += "\n  " + g.name + " " + g.pixels;
+        for (const IconFrameEntry& f : g.frames)
+            text += " " + std::to_string(f.width) + "x" + std::to_string(f.height) + "/" +
+                    std::to_string(f.bitCount) + (f.png ? "p" : "");
+    }
+    return text + (r.appIcon ? " app" : "");
+}
+
+std::vector<std::string> scanInOrder(const std::vector<std::string>& paths, int workers,
+                                     const ScanLimits& limits) {
+    ScanOptions options;
+    options.workers = workers;
+    options.inOrder = true;
+    options.limits = limits;
+    std::vector<std::string> lines;
+    ScanPaths(listOf(paths), options, [&](const ScanRecord& r) { lines.push_back(describe(r)); });
+    return lines;
+}
+
+TEST(ScanEngine, DigestsOfOneModuleAreTheSameWhateverTheWorkers) {
+    TempDir dir;
+    const std::vector<DigestGroup> groups = digestFixtureGroups();
+    const std::string path = writeDigestFixture(dir, groups);
+    const ScanRecord whole = ScanFile(path, true);
+    ASSERT_EQ(whole.groupIcons.size(), groups.size());
+    // The same bytes give the same digest; the same undecodable largest frame does not
+    // give the digest of another group's stand-in.
+    EXPECT_EQ(whole.groupIcons[0].pixels, whole.groupIcons[10].pixels);
+    EXPECT_EQ(whole.groupIcons[1].pixels, whole.groupIcons[41].pixels);
+    EXPECT_NE(whole.groupIcons[0].pixels, whole.groupIcons[5].pixels);
+    EXPECT_NE(whole.groupIcons[20].pixels, "");
+    EXPECT_NE(whole.groupIcons[20].pixels, whole.groupIcons[21].pixels);
+
+    // Budgets: all, none, one that ends inside the groups, and one that every group up to
+    // the 14th fits if the 13th paid its claim: it pays 256 x 256, so the 14th is cut.
+    std::uint64_t upToFourteenth = 0;
+    for (std::size_t k = 0; k <= 13; ++k)
+        if (groups[k].stored > 0)
+            upToFourteenth += static_cast<std::uint64_t>(groups[k].claimed * groups[k].claimed);
+    for (const std::uint64_t budget :
+         {std::uint64_t{32} << 20, std::uint64_t{0}, std::uint64_t{40000}, upToFourteenth}) {
+        // The in-order rule over the fixture's known sizes.
+        std::vector<bool> expected;
+        std::uint64_t left = budget;
+        for (const DigestGroup& g : groups) {
+            const auto claim = static_cast<std::uint64_t>(g.claimed * g.claimed);
+            const auto price = static_cast<std::uint64_t>(g.stored > 0      ? g.stored * g.stored
+                                                          : g.fallback != 0 ? 16 * 16
+                                                                            : 0);
+            if (g.claimed == 0 || claim > left) {
+                if (g.claimed > 0) left = 0;
+                expected.push_back(false);
+            } else {
+                expected.push_back(price > 0);
+                if (price > 0) left -= std::min(std::max(price, claim), left);
+            }
+        }
+        ScanLimits limits;
+        limits.digestPixels = budget;
+        const ScanRecord alone = ScanFile(path, true, limits);
+        ASSERT_EQ(alone.groupIcons.size(), groups.size());
+        for (std::size_t k = 0; k < groups.size(); ++k) {
+            // A digest is the whole budget's digest of the group, or none.
+            const std::string& pixels = alone.groupIcons[k].pixels;
+            EXPECT_EQ(!pixels.empty(), expected[k]) << budget << " group " << k;
+            if (!pixels.empty()) {
+                EXPECT_EQ(pixels, whole.groupIcons[k].pixels);
+            }
+        }
+        if (budget == upToFourteenth) {
+            EXPECT_NE(alone.groupIcons[12].pixels, "");
+            EXPECT_EQ(alone.groupIcons[13].pixels, "");
+        }
+        // The module alone and among small files, with more workers than groups too.
+        const std::string a = iconModule(0xFF010203).writeTo(dir, "a.dll").string();
+        const std::vector<std::string> paths = {a, path, a, path};
+        const std::vector<std::string> reference = scanInOrder(paths, 1, limits);
+        ASSERT_EQ(reference[1], describe(alone));
+        for (int round = 0; round < 8; ++round)
+            for (const int workers : {2, 3, 8, 64})
+                EXPECT_EQ(scanInOrder(paths, workers, limits), reference)
+                    << budget << " " << workers;
+    }
+}
+
+TEST(ScanEngine, WineFolderScansAlikeWithOneAndSeveralWorkers) {
+    const fs::path wine = "/usr/lib/x86_64-linux-gnu/wine/x86_64-windows";
+    if (!fs::is_directory(wine)) GTEST_SKIP() << "Wine's modules not installed";
+    // The whole budget, and one that shell32.dll's groups run past.
+    for (const std::uint64_t budget : {std::uint64_t{32} << 20, std::uint64_t{1} << 20}) {
+        ScanLimits limits;
+        limits.digestPixels = budget;
+        const std::vector<std::string> one = scanInOrder({wine.string()}, 1, limits);
+        ASSERT_GT(one.size(), 100u);
+        EXPECT_EQ(scanInOrder({wine.string()}, 2, limits), one) << budget;
+        EXPECT_EQ(scanInOrder({wine.string()}, 5, limits), one) << budget;
+    }
+}
+
 TEST(ScanEngine, FilesInFlightStayBoundedAndStopEndsTheScan) {
     TempDir dir;
     std::vector<std::string> paths;
