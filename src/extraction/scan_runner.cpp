@@ -208,7 +208,7 @@ ScanSummary ScanPaths(const NextScanPath& next, const ScanOptions& options,
                     record.counts.png = record.counts.extractable = -1;
                     record.error = job.folderError;
                 } else {
-                    record = ScanFile(job.path, options.digests, options.limits, helpers);
+                    record = ScanFile(job.path, options.digests, options.limits, options.singleImages, helpers);
                 }
                 queue.deliver(job.sequence, std::move(record));
                 queue.scanned();
