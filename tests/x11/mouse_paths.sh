@@ -51,6 +51,8 @@ x11_click_item FormTessarine ShellTreeView1 "$walk/first" 2
 x11_wait_for_title "Tessarine - $walk/first" || fail "a double click in the folder tree did not change folder"
 
 # A click on the module in the file list scans it; Save All Group Icons writes its icons.
+# (After the double-click interval, so this click starts a click of its own.)
+sleep 0.6
 x11_click_item FormTessarine ShellListView1 "$walk/first/$name"
 x11_wait_for_title "Tessarine - $walk/first/$name" || fail "a click in the file list did not scan the module"
 x11_click_button FormTessarine SaveGroupIcons1

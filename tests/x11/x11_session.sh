@@ -75,6 +75,17 @@ x11_click_item() {
   x11_wait_for "^item	$1	$2	$3	" || return 1
   local xy
   xy=$(x11_item_centre "$1" "$2" "$3")
+  # A view that has just changed folder may still be laying out its rows: click where the
+  # item stays over two rewrites of the log (it is rewritten every 150 ms), as a person
+  # clicks what has stopped moving.
+  local i previous=""
+  for i in $(seq 30); do
+    [ -n "$xy" ] && [ "$xy" = "$previous" ] && break
+    previous=$xy
+    sleep 0.35
+    xy=$(x11_item_centre "$1" "$2" "$3")
+  done
+  [ -n "$xy" ] || return 1
   # shellcheck disable=SC2086
   xdotool mousemove $xy click --repeat "${4:-1}" --delay 80 1
 }
