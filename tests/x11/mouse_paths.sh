@@ -12,7 +12,10 @@ for tool in Xvfb xdotool; do
 done
 [ -f "$module" ] || { echo "skipped: no module at $module"; exit 77; }
 
-X11_WORK=$(mktemp -d)
+# Not below /tmp: other tests create and remove folders there all the time, and the folder
+# tree, which shows /tmp's children, would move its rows under the mouse between the moment
+# an item's place is read and the click.
+X11_WORK=$(mktemp -d "${TESS_X11_BASE:-/var/tmp}/tessarine-x11.XXXXXX")
 X11_LOG="$X11_WORK/items.log"
 # shellcheck source=tests/x11/x11_session.sh
 source "$(dirname "$0")/x11_session.sh"
